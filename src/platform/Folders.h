@@ -1,0 +1,27 @@
+#pragma once
+// Where the program keeps its files on this system.
+#include <string>
+
+// $XDG_CONFIG_HOME (default $HOME/.config) + "/" + name + "/", created on demand with
+// owner-only permissions; raises "Cannot create \"<folder>\"" when that fails.
+std::string GetAppDataFolder(const std::string& name = "Sheetmere");
+std::string GetExceptionLogFile(const std::string& name);
+// XDG_DOCUMENTS_DIR from user-dirs.dirs, else $HOME/Documents (not created).
+std::string GetDocumentsFolder();
+// The product's own folder name.
+inline constexpr const char* kProductFolder = "Sheetmere";
+
+// Small file-system helpers used across the program.
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates the folder and its parents; false when that fails.
+bool ForceDirectories(const std::string& path);
+std::string ExtractFilePath(const std::string& path);   // with the trailing "/"
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileExt(const std::string& path);    // with the ".", as written
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+// Writes a whole file through a temporary file and a rename, so it is never half-written.
+// mode is applied to the new file (0600 for files that hold secrets).
+void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644);
+bool ReadWholeFile(const std::string& path, std::string& content);

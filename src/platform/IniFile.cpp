@@ -1,0 +1,277 @@
+#include "platform/IniFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/Folders.h"
+
+namespace {
+struct TLine {
+    std::string text;
+    std::string eol;  // the line's own terminator, kept as read
+};
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Section name of a "[name]" line, or false.
+bool SectionOf(const std::string& line, std::string& name) {
+    std::string t = Trim(line);
+    if (t.empty() || t[0] != '[') return false;
+    auto close = t.find(']');
+    name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// Key and raw value of a "key=value" line, or false.
+bool KeyOf(const std::string& line, std::string& key, std::string* value) {
+    auto eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(line.substr(0, eq));
+    if (key.empty() || key[0] == ';') return false;
+    if (value) *value = line.substr(eq + 1);
+    return true;
+}
+}  // namespace
+
+struct TIniFile::TData {
+    bool bom = false;
+    std::vector<TLine> lines;
+
+    // [first, last) line indices of the section's body; false when missing.
+    bool FindSection(const std::string& section, size_t& header, size_t& end) const {
+        std::string name;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (SectionOf(lines[i].text, name) && SameText(name, section)) {
+                header = i;
+                end = i + 1;
+                while (end < lines.size() && !SectionOf(lines[end].text, name)) ++end;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    long FindKey(size_t header, size_t end, const std::string& key, std::string* value) const {
+        std::string k;
+        for (size_t i = header + 1; i < end; ++i)
+            if (KeyOf(lines[i].text, k, value) && SameText(k, key)) return static_cast<long>(i);
+        return -1;
+    }
+};
+
+TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+TIniFile::~TIniFile() {
+    if (FDirty) {
+        try {
+            UpdateFile();
+        } catch (...) {
+        }
+    }
+}
+
+bool TIniFile::Exists() const { return FileExists(FFileName); }
+
+void TIniFile::Load() const {
+    if (FData) return;
+    FData = std::make_unique<TData>();
+    std::string content;
+    if (!ReadWholeFile(FFileName, content)) return;
+    size_t pos = 0;
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        FData->bom = true;
+        pos = 3;
+    }
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        TLine line;
+        if (nl == std::string::npos) {
+            line.text = content.substr(pos);
+            pos = content.size();
+        } else {
+            size_t end = nl;
+            if (end > pos && content[end - 1] == '\r') --end;
+            line.text = content.substr(pos, end - pos);
+            line.eol = content.substr(end, nl + 1 - end);
+            pos = nl + 1;
+        }
+        FData->lines.push_back(std::move(line));
+    }
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+    Load();
+    size_t h, e;
+    std::string raw;
+    if (!FData->FindSection(section, h, e) || FData->FindKey(h, e, key, &raw) < 0) return def;
+    std::string v = Trim(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+bool TIniFile::ParseProfileInt(const std::string& text, long long& value) {
+    std::string t = Trim(text);
+    if (t.empty()) return false;
+    size_t i = 0;
+    bool neg = false;
+    if (t[i] == '-' || t[i] == '+') {
+        neg = t[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= t.size()) return false;
+    long long v = 0;
+    for (; i < t.size(); ++i) {
+        int d;
+        char c = t[i];
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v * base + d;
+        if (v > 0xFFFFFFFFLL) return false;
+    }
+    value = neg ? -v : v;
+    return true;
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
+    long long v;
+    if (!ParseProfileInt(ReadString(section, key, ""), v)) return def;
+    return static_cast<int>(static_cast<std::uint32_t>(v));
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool TIniFile::SectionExists(const std::string& section) const {
+    Load();
+    size_t h, e;
+    return FData->FindSection(section, h, e);
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
+    Load();
+    size_t h, e;
+    return FData->FindSection(section, h, e) && FData->FindKey(h, e, key, nullptr) >= 0;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+    Load();
+    std::vector<std::string> r;
+    std::string name;
+    for (const auto& l : FData->lines) {
+        if (!SectionOf(l.text, name)) continue;
+        bool seen = false;
+        for (const auto& s : r) seen = seen || SameText(s, name);
+        if (!seen) r.push_back(name);
+    }
+    return r;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+    Load();
+    std::vector<std::string> r;
+    size_t h, e;
+    if (!FData->FindSection(section, h, e)) return r;
+    std::string k;
+    for (size_t i = h + 1; i < e; ++i)
+        if (KeyOf(FData->lines[i].text, k, nullptr)) r.push_back(k);
+    return r;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    Load();
+    auto& lines = FData->lines;
+    std::string text = key + "=" + value;
+    size_t h, e;
+    if (FData->FindSection(section, h, e)) {
+        long k = FData->FindKey(h, e, key, nullptr);
+        if (k >= 0) {
+            lines[static_cast<size_t>(k)].text = text;
+        } else {
+            size_t at = e;
+            while (at > h + 1 && Trim(lines[at - 1].text).empty()) --at;
+            if (lines[at - 1].eol.empty()) lines[at - 1].eol = "\r\n";
+            lines.insert(lines.begin() + static_cast<long>(at), TLine{text, "\r\n"});
+        }
+    } else {
+        if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = "\r\n";
+        lines.push_back(TLine{"[" + section + "]", "\r\n"});
+        lines.push_back(TLine{text, "\r\n"});
+    }
+    Changed();
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+    Load();
+    size_t h, e;
+    if (!FData->FindSection(section, h, e)) return;
+    long k = FData->FindKey(h, e, key, nullptr);
+    if (k < 0) return;
+    FData->lines.erase(FData->lines.begin() + k);
+    Changed();
+}
+
+void TIniFile::EraseSection(const std::string& section) {
+    Load();
+    size_t h, e;
+    bool any = false;
+    while (FData->FindSection(section, h, e)) {
+        FData->lines.erase(FData->lines.begin() + static_cast<long>(h), FData->lines.begin() + static_cast<long>(e));
+        any = true;
+    }
+    if (any) Changed();
+}
+
+void TIniFile::BeginUpdate() { ++FUpdateDepth; }
+
+void TIniFile::EndUpdate() {
+    if (FUpdateDepth > 0 && --FUpdateDepth == 0 && FDirty) UpdateFile();
+}
+
+void TIniFile::Changed() {
+    FDirty = true;
+    if (FUpdateDepth == 0) UpdateFile();
+}
+
+void TIniFile::UpdateFile() {
+    if (!FData) return;
+    std::string out;
+    if (FData->bom) out = "\xEF\xBB\xBF";
+    size_t total = 0;
+    for (const auto& l : FData->lines) total += l.text.size() + 2;
+    out.reserve(total + 3);
+    for (const auto& l : FData->lines) {
+        out += l.text;
+        out += l.eol;
+    }
+    FDirty = false;
+    WriteFileAtomic(FFileName, out, FPrivate ? 0600 : 0644);
+}

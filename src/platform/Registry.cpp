@@ -1,0 +1,377 @@
+#include "platform/Registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "app/Exception.h"
+#include "platform/Folders.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Key paths use "\" like the registry; empty parts and outer separators are dropped.
+std::string NormKey(const std::string& key) {
+    std::string r, part;
+    auto flush = [&] {
+        if (!part.empty()) {
+            if (!r.empty()) r += '\\';
+            r += part;
+        }
+        part.clear();
+    };
+    for (char c : key) {
+        if (c == '\\') flush();
+        else part += c;
+    }
+    flush();
+    return r;
+}
+
+std::string Escape(const std::string& s, bool name) {
+    std::string r;
+    for (unsigned char c : s) {
+        if (c == '%' || c == '\r' || c == '\n' || (name && (c == '=' || c == '[' || c == ']'))) {
+            static const char* hex = "0123456789ABCDEF";
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        } else {
+            r += static_cast<char>(c);
+        }
+    }
+    return r;
+}
+
+std::string Unescape(const std::string& s) {
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            r += s[i];
+        }
+    }
+    return r;
+}
+
+struct TValue {
+    std::string name;
+    bool isInt = false;
+    std::string text;
+    std::int32_t number = 0;
+};
+
+struct TKey {
+    std::string path;
+    std::vector<TValue> values;
+    TValue* Find(const std::string& name) {
+        for (auto& v : values)
+            if (Lower(v.name) == Lower(name)) return &v;
+        return nullptr;
+    }
+};
+
+// The whole store, parsed; keys by lower-cased path.
+struct TStore {
+    std::map<std::string, TKey> keys;
+
+    void Parse(const std::string& content) {
+        TKey* cur = nullptr;
+        size_t pos = 0;
+        while (pos < content.size()) {
+            size_t nl = content.find('\n', pos);
+            std::string line = content.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+            pos = nl == std::string::npos ? content.size() : nl + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            if (line[0] == '[' && line.back() == ']') {
+                std::string path = NormKey(Unescape(line.substr(1, line.size() - 2)));
+                cur = &keys[Lower(path)];
+                cur->path = path;
+                continue;
+            }
+            auto eq = line.find('=');
+            if (!cur || eq == std::string::npos || eq + 2 >= line.size() + 1) continue;
+            TValue v;
+            v.name = Unescape(line.substr(0, eq));
+            std::string rest = line.substr(eq + 1);
+            if (rest.compare(0, 2, "d:") == 0) {
+                v.isInt = true;
+                v.number = static_cast<std::int32_t>(std::stoll(rest.substr(2)));
+            } else {
+                v.text = Unescape(rest.size() >= 2 ? rest.substr(2) : "");
+            }
+            cur->values.push_back(std::move(v));
+        }
+    }
+
+    std::string Serialize() const {
+        std::string out;
+        for (const auto& [lk, k] : keys) {
+            out += "[" + Escape(k.path, true) + "]\n";
+            for (const auto& v : k.values) {
+                out += Escape(v.name, true) + "=";
+                out += v.isInt ? "d:" + std::to_string(v.number) : "s:" + Escape(v.text, false);
+                out += "\n";
+            }
+        }
+        return out;
+    }
+
+    bool Exists(const std::string& path) const {
+        std::string lp = Lower(path);
+        if (lp.empty()) return true;
+        auto it = keys.lower_bound(lp);
+        if (it == keys.end()) return false;
+        return it->first == lp || it->first.compare(0, lp.size() + 1, lp + "\\") == 0;
+    }
+};
+
+// Runs fn on the store under the store's file lock; writes it back when fn returns true.
+template <class F>
+auto WithStore(const std::string& file, bool write, F fn) {
+    std::string lockName = file + ".lock";
+    int fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw EInOutError("Cannot open registry lock \"" + lockName + "\"", errno);
+    while (::flock(fd, write ? LOCK_EX : LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            throw EInOutError("Cannot lock registry \"" + file + "\"", errno);
+        }
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() {
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+        }
+    } unlock{fd};
+    TStore store;
+    std::string content;
+    if (ReadWholeFile(file, content)) store.Parse(content);
+    bool changed = false;
+    auto result = fn(store, changed);
+    if (write && changed) WriteFileAtomic(file, store.Serialize(), 0600);
+    return result;
+}
+
+std::string Join(const std::string& a, const std::string& b) {
+    if (a.empty()) return NormKey(b);
+    return NormKey(a + "\\" + b);
+}
+
+}  // namespace
+
+TRegistry::TRegistry() : FStoreFile(DefaultStoreFile()) {}
+TRegistry::TRegistry(std::string storeFile) : FStoreFile(storeFile.empty() ? DefaultStoreFile() : std::move(storeFile)) {}
+
+std::string TRegistry::DefaultStoreFile() { return GetAppDataFolder("Sheetmere") + "registry.ini"; }
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    // A key below the open one is relative, as with the registry API; a leading "\" is absolute.
+    std::string path = (!key.empty() && key[0] == '\\') ? NormKey(key) : Join(FCurrentKey, key);
+    bool ok = WithStore(FStoreFile, canCreate, [&](TStore& s, bool& changed) {
+        if (s.Exists(path)) return true;
+        if (!canCreate) return false;
+        TKey& k = s.keys[Lower(path)];
+        k.path = path;
+        changed = true;
+        return true;
+    });
+    if (ok) FCurrentKey = path;
+    return ok;
+}
+
+void TRegistry::CloseKey() { FCurrentKey.clear(); }
+
+bool TRegistry::KeyExists(const std::string& key) const {
+    std::string path = (!key.empty() && key[0] == '\\') ? NormKey(key) : Join(FCurrentKey, key);
+    return WithStore(FStoreFile, false, [&](TStore& s, bool&) { return s.Exists(path); });
+}
+
+bool TRegistry::DeleteKey(const std::string& key) {
+    std::string path = (!key.empty() && key[0] == '\\') ? NormKey(key) : Join(FCurrentKey, key);
+    std::string lp = Lower(path);
+    return WithStore(FStoreFile, true, [&](TStore& s, bool& changed) {
+        bool any = false;
+        for (auto it = s.keys.begin(); it != s.keys.end();) {
+            if (it->first == lp || it->first.compare(0, lp.size() + 1, lp + "\\") == 0) {
+                it = s.keys.erase(it);
+                any = true;
+            } else {
+                ++it;
+            }
+        }
+        changed = any;
+        return any;
+    });
+}
+
+std::vector<std::string> TRegistry::GetKeyNames() const {
+    std::string lp = Lower(FCurrentKey);
+    return WithStore(FStoreFile, false, [&](TStore& s, bool&) {
+        std::vector<std::string> names;
+        std::string prefix = lp.empty() ? "" : lp + "\\";
+        for (const auto& [k, key] : s.keys) {
+            if (k.compare(0, prefix.size(), prefix) != 0 || k.size() == prefix.size()) continue;
+            std::string rest = key.path.substr(prefix.size());
+            auto sep = rest.find('\\');
+            std::string child = rest.substr(0, sep);
+            bool seen = false;
+            for (const auto& n : names) seen = seen || Lower(n) == Lower(child);
+            if (!seen) names.push_back(child);
+        }
+        return names;
+    });
+}
+
+std::vector<std::string> TRegistry::GetValueNames() const {
+    return WithStore(FStoreFile, false, [&](TStore& s, bool&) {
+        std::vector<std::string> names;
+        auto it = s.keys.find(Lower(FCurrentKey));
+        if (it != s.keys.end())
+            for (const auto& v : it->second.values) names.push_back(v.name);
+        return names;
+    });
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+    return WithStore(FStoreFile, false, [&](TStore& s, bool&) {
+        auto it = s.keys.find(Lower(FCurrentKey));
+        return it != s.keys.end() && it->second.Find(name) != nullptr;
+    });
+}
+
+std::string TRegistry::ReadString(const std::string& name) const {
+    return WithStore(FStoreFile, false, [&](TStore& s, bool&) -> std::string {
+        auto it = s.keys.find(Lower(FCurrentKey));
+        TValue* v = it == s.keys.end() ? nullptr : it->second.Find(name);
+        if (!v) return "";
+        if (v->isInt) throw Exception("Invalid data type for '" + name + "'");
+        return v->text;
+    });
+}
+
+std::int32_t TRegistry::ReadInteger(const std::string& name) const {
+    return WithStore(FStoreFile, false, [&](TStore& s, bool&) -> std::int32_t {
+        auto it = s.keys.find(Lower(FCurrentKey));
+        TValue* v = it == s.keys.end() ? nullptr : it->second.Find(name);
+        if (!v || !v->isInt) throw Exception("Invalid data type for '" + name + "'");
+        return v->number;
+    });
+}
+
+bool TRegistry::ReadBool(const std::string& name) const { return ReadInteger(name) != 0; }
+
+namespace {
+void Put(const std::string& file, const std::string& keyPath, const std::string& name, const TValue& value) {
+    WithStore(file, true, [&](TStore& s, bool& changed) {
+        TKey& k = s.keys[Lower(keyPath)];
+        if (k.path.empty()) k.path = keyPath;
+        TValue* v = k.Find(name);
+        if (v) {
+            v->isInt = value.isInt;
+            v->text = value.text;
+            v->number = value.number;
+        } else {
+            k.values.push_back(value);
+            k.values.back().name = name;
+        }
+        changed = true;
+        return true;
+    });
+}
+}  // namespace
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    TValue v;
+    v.text = value;
+    Put(FStoreFile, FCurrentKey, name, v);
+}
+
+void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
+    TValue v;
+    v.isInt = true;
+    v.number = value;
+    Put(FStoreFile, FCurrentKey, name, v);
+}
+
+void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+bool TRegistry::DeleteValue(const std::string& name) {
+    return WithStore(FStoreFile, true, [&](TStore& s, bool& changed) {
+        auto it = s.keys.find(Lower(FCurrentKey));
+        if (it == s.keys.end()) return false;
+        auto& vals = it->second.values;
+        auto before = vals.size();
+        vals.erase(std::remove_if(vals.begin(), vals.end(), [&](const TValue& v) { return Lower(v.name) == Lower(name); }),
+                   vals.end());
+        changed = vals.size() != before;
+        return changed;
+    });
+}
+
+std::string ReadRegString(const std::string& key, const std::string& valueName) {
+    TRegistry reg;
+    reg.OpenKey(key, true);
+    if (reg.ValueExists(valueName)) return reg.ReadString(valueName);
+    reg.WriteString(valueName, "");
+    return "";
+}
+
+void WriteRegString(const std::string& key, const std::string& valueName, const std::string& value) {
+    TRegistry reg;
+    reg.OpenKey(key, true);
+    reg.WriteString(valueName, value);
+}
+
+// The list is kept as values "Item0".."ItemN" (newest first) with "Count".
+TMruList::TMruList(std::string key, int maxCount, std::string storeFile)
+    : FKey(std::move(key)), FMaxCount(maxCount), FStoreFile(std::move(storeFile)) {}
+
+std::vector<std::string> TMruList::Items() const {
+    TRegistry reg(FStoreFile);
+    std::vector<std::string> items;
+    if (!reg.OpenKey(FKey, false)) return items;
+    for (int i = 0; i < FMaxCount; ++i) {
+        std::string name = "Item" + std::to_string(i);
+        if (!reg.ValueExists(name)) break;
+        std::string v = reg.ReadString(name);
+        if (!v.empty()) items.push_back(v);
+    }
+    return items;
+}
+
+void TMruList::Save(const std::vector<std::string>& items) {
+    TRegistry reg(FStoreFile);
+    reg.DeleteKey("\\" + FKey);
+    reg.OpenKey("\\" + FKey, true);
+    for (size_t i = 0; i < items.size() && static_cast<int>(i) < FMaxCount; ++i)
+        reg.WriteString("Item" + std::to_string(i), items[i]);
+}
+
+void TMruList::Add(const std::string& item) {
+    auto items = Items();
+    items.erase(std::remove(items.begin(), items.end(), item), items.end());
+    items.insert(items.begin(), item);
+    if (static_cast<int>(items.size()) > FMaxCount) items.resize(static_cast<size_t>(FMaxCount));
+    Save(items);
+}
+
+void TMruList::Remove(const std::string& item) {
+    auto items = Items();
+    items.erase(std::remove(items.begin(), items.end(), item), items.end());
+    Save(items);
+}
+
+void TMruList::Clear() { Save({}); }

@@ -1,0 +1,87 @@
+#include "support/TestSupport.h"
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    std::filesystem::path base = std::filesystem::path(SHEETMERE_BINARY_DIR) / "test-tmp";
+    std::filesystem::create_directories(base);
+    FPath = (base / ("t" + std::to_string(getpid()) + "_" + std::to_string(counter++))).string();
+    std::filesystem::remove_all(FPath);
+    std::filesystem::create_directories(FPath);
+}
+
+TempDir::~TempDir() {
+    if (!std::getenv("SHEETMERE_KEEP_TMP")) {
+        std::error_code ec;
+        std::filesystem::remove_all(FPath, ec);
+    }
+}
+
+int Run(const std::string& command, std::string* output) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    if (output) *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ShellQuote(const std::string& text) {
+    std::string r = "'";
+    for (char c : text) {
+        if (c == '\'') r += "'\\''";
+        else r += c;
+    }
+    return r + "'";
+}
+
+int RunPython(const std::string& script, const std::vector<std::string>& args, std::string* output) {
+    TempDir dir;
+    std::string file = dir.File("script.py");
+    WriteFile(file, script);
+    std::string cmd = "/usr/bin/python3 " + ShellQuote(file);
+    for (const auto& a : args) cmd += " " + ShellQuote(a);
+    cmd += " 2>&1";
+    return Run(cmd, output);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << content;
+}
+
+std::string PostgresConnInfo() {
+    const char* v = std::getenv("SHEETMERE_TEST_PG");
+    return v ? v : "";
+}
+
+bool InCI() {
+    const char* v = std::getenv("CI");
+    return v && *v;
+}
+
+std::string SourceDir() { return SHEETMERE_SOURCE_DIR; }
+std::string ExePath() { return SHEETMERE_EXE; }
+
+}  // namespace testsupport

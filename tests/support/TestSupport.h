@@ -1,0 +1,38 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, running independent readers.
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the build tree's tmp, removed when the object dies
+// (kept when SHEETMERE_KEEP_TMP is set, to look at what a test wrote).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return FPath; }
+    std::string File(const std::string& name) const { return FPath + "/" + name; }
+private:
+    std::string FPath;
+};
+
+// Runs a shell command, returns its exit code and collects its standard output.
+int Run(const std::string& command, std::string* output = nullptr);
+// Quotes a text for sh.
+std::string ShellQuote(const std::string& text);
+// Runs Debian's python (/usr/bin/python3) with a script text; arguments follow.
+int RunPython(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+// The PostgreSQL server the test script started (libpq connection string), or "".
+// In CI (CI set) a missing server fails the calling test instead of skipping it.
+std::string PostgresConnInfo();
+bool InCI();
+
+std::string SourceDir();   // repository root
+std::string ExePath();     // the sheetmere executable
+
+}  // namespace testsupport
