@@ -64,7 +64,9 @@ void TApp::Run() {
         return;
     }
     IsWindowMode = true;
-    CreateWindowModeLogs(GetExceptionLogFile(AppName));
+    // Every file of the program lives in the one product folder: a second folder named
+    // after the executable would differ from it only in letter case.
+    CreateWindowModeLogs(GetExceptionLogFile(kProductFolder));
     try {
         RunWindow();
     } catch (...) {
