@@ -1,0 +1,200 @@
+// The SSH tunnel against the sshd and PostgreSQL server that scripts/test-services
+// starts: queries go through the tunnel, bad credentials and unknown host keys fail.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include <libpq-fe.h>
+
+#include "app/Exception.h"
+#include "app/Logger.h"
+#include "db/SSHConnection.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Skips (or fails in CI) when the test services are not running.
+#define REQUIRE_SSHD()                                                                   \
+    do {                                                                                 \
+        if (Env("SHEETMERE_TEST_SSH_HOST").empty() || PostgresConnInfo().empty()) {      \
+            if (InCI()) FAIL() << "sshd/PostgreSQL test services are not running";       \
+            GTEST_SKIP() << "start scripts/test-services to run the SSH tests";          \
+        }                                                                                \
+    } while (0)
+
+class SSHTunnelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Env("SHEETMERE_TEST_SSH_HOST").empty())
+            WriteFile(Dir.File("known_hosts"), ReadFile(Env("SHEETMERE_TEST_SSH_KNOWN_HOSTS")));
+    }
+    // A tunnel to the test PostgreSQL server with the trusted host key.
+    void Configure(TSSHConnection& t) {
+        t.SSHHost = Env("SHEETMERE_TEST_SSH_HOST");
+        t.SSHPort = std::atoi(Env("SHEETMERE_TEST_SSH_PORT").c_str());
+        t.SSHUserName = Env("SHEETMERE_TEST_SSH_USER");
+        t.SSHPassword = Env("SHEETMERE_TEST_SSH_PASSWORD");
+        t.KnownHostsFile = Dir.File("known_hosts");
+        t.DestHost = Env("SHEETMERE_TEST_PG_HOST");
+        t.DestPort = std::atoi(Env("SHEETMERE_TEST_PG_PORT").c_str());
+    }
+    TempDir Dir;
+};
+
+// Runs "select 40+2" on the test database through 127.0.0.1:port.
+std::string QueryThrough(int port) {
+    std::string conninfo = "host=127.0.0.1 port=" + std::to_string(port) + " dbname=" + Env("SHEETMERE_TEST_PG_DB") +
+                           " user=" + Env("SHEETMERE_TEST_PG_USER") + " password=" + Env("SHEETMERE_TEST_PG_PASSWORD") +
+                           " connect_timeout=10";
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    std::string result;
+    if (PQstatus(conn) == CONNECTION_OK) {
+        PGresult* r = PQexec(conn, "select 40+2");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) result = PQgetvalue(r, 0, 0);
+        PQclear(r);
+    } else {
+        result = std::string("connect failed: ") + PQerrorMessage(conn);
+    }
+    PQfinish(conn);
+    return result;
+}
+
+int BindLoopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+TEST_F(SSHTunnelTest, QueryThroughTunnelWithPasswordAndWithKey) {
+    REQUIRE_SSHD();
+    struct Case { const char* kind; bool useKey; };
+    for (Case c : {Case{"Password", false}, Case{"PublicKey", true}}) {
+        SCOPED_TRACE(c.kind);
+        if (!c.useKey && Env("SHEETMERE_TEST_SSH_PASSWORD").empty()) continue;  // sshd without root
+        TSSHConnection tunnel;
+        Configure(tunnel);
+        tunnel.AuthKind = c.kind;
+        if (c.useKey) {
+            tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
+            tunnel.SSHPassword.clear();
+        }
+        ASSERT_NO_THROW(tunnel.Open());
+        EXPECT_TRUE(tunnel.Active());
+        EXPECT_GE(tunnel.LocalPort, 4217);
+        EXPECT_EQ(QueryThrough(tunnel.LocalPort), "42");
+        EXPECT_EQ(QueryThrough(tunnel.LocalPort), "42");  // a second connection, a second channel
+        int port = tunnel.LocalPort;
+        tunnel.Close();
+        EXPECT_FALSE(tunnel.Active());
+        EXPECT_NE(QueryThrough(port), "42");
+    }
+}
+
+TEST_F(SSHTunnelTest, WrongPasswordFails) {
+    REQUIRE_SSHD();
+    if (Env("SHEETMERE_TEST_SSH_PASSWORD").empty()) GTEST_SKIP() << "sshd runs without password logons";
+    TSSHConnection tunnel;
+    Configure(tunnel);
+    tunnel.SSHPassword = "not-the-password";
+    try {
+        tunnel.Open();
+        FAIL() << "opened with a wrong password";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("SSH authentication of user " + tunnel.SSHUserName), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(tunnel.Active());
+}
+
+TEST_F(SSHTunnelTest, UnknownHostKeyIsRefusedUnattendedAndRememberedWhenAccepted) {
+    REQUIRE_SSHD();
+    WriteFile(Dir.File("known_hosts"), "");
+    TMemoryLogAppender log;
+    GlobalLog().AddAppender(&log);
+    {
+        TSSHConnection tunnel;
+        Configure(tunnel);
+        tunnel.AuthKind = "PublicKey";
+        tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
+        EXPECT_THROW(tunnel.Open(), Exception);
+        EXPECT_FALSE(tunnel.Active());
+        EXPECT_EQ(ReadFile(Dir.File("known_hosts")), "");
+        // The log names the key and the line that accepts it.
+        std::string text = log.GetText();
+        EXPECT_NE(text.find("SHA256:"), std::string::npos) << text;
+        EXPECT_NE(text.find("ssh-ed25519 "), std::string::npos) << text;
+
+        // In window mode the user is asked; an accepted key is stored and not asked again.
+        std::string question;
+        tunnel.OnConfirmHostKey = [&](const std::string& q) { question = q; return true; };
+        ASSERT_NO_THROW(tunnel.Open());
+        EXPECT_EQ(question.rfind("The authenticity of server can not be verified.\nFingerprint for the key received from server: SHA256:", 0), 0u) << question;
+        EXPECT_NE(question.find("Key length: 256 bits.\nAre you sure you want to continue connecting?"), std::string::npos);
+        tunnel.Close();
+        tunnel.OnConfirmHostKey = nullptr;
+        ASSERT_NO_THROW(tunnel.Open());
+        EXPECT_EQ(QueryThrough(tunnel.LocalPort), "42");
+    }
+    GlobalLog().RemoveAppender(&log);
+}
+
+TEST_F(SSHTunnelTest, LocalPortSkipsBusyPortsAndGivesUpAfterTwenty) {
+    REQUIRE_SSHD();
+    // A block of 21 free ports somewhere above the default, so parallel tests do not meet.
+    int base = 0;
+    std::vector<int> held;
+    for (int start = 43000 + (getpid() % 200) * 25; start < 60000 && base == 0; start += 25) {
+        held.clear();
+        for (int p = start; p < start + 21; ++p) {
+            int fd = BindLoopback(p);
+            if (fd < 0) break;
+            held.push_back(fd);
+        }
+        if (held.size() == 21) base = start;
+        else for (int fd : held) ::close(fd);
+    }
+    ASSERT_NE(base, 0);
+    // Keep base..base+19 busy: all 20 tries fail.
+    ::close(held[20]);
+    {
+        TSSHConnection tunnel;
+        Configure(tunnel);
+        tunnel.AuthKind = "PublicKey";
+        tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
+        tunnel.LocalPort = base;
+        try {
+            tunnel.Open();
+            FAIL() << "opened with every port busy";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Can not use SSH tunneling: bing listen port error.");
+        }
+        EXPECT_EQ(tunnel.LocalPort, base);
+        // Free the last of the twenty: that one is taken.
+        ::close(held[19]);
+        ASSERT_NO_THROW(tunnel.Open());
+        EXPECT_EQ(tunnel.LocalPort, base + 19);
+        EXPECT_EQ(QueryThrough(tunnel.LocalPort), "42");
+    }
+    for (int i = 0; i < 19; ++i) ::close(held[i]);
+}
