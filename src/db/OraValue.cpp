@@ -1,0 +1,118 @@
+#include "db/OraValue.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "app/Exception.h"
+
+namespace {
+
+[[noreturn]] void BadNumber() { throw Exception("Invalid Oracle NUMBER value"); }
+
+template <typename T>
+std::string ShortestText(T value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string OraNumberToText(const unsigned char* b, std::size_t n) {
+    if (n == 0 || n > 21) BadNumber();
+    const bool positive = (b[0] & 0x80) != 0;
+    if (n == 1) {
+        if (b[0] == 0x80) return "0";
+        if (b[0] == 0x00) return "-Inf";
+        BadNumber();
+    }
+    if (b[0] == 0xFF && n == 2 && b[1] == 101) return "Inf";
+    if (b[0] == 0x00 && n == 2 && b[1] == 101) return "-Inf";
+
+    // Base-100 exponent of the first digit; negative numbers store everything inverted.
+    const int exponent = ((positive ? b[0] : static_cast<unsigned char>(~b[0])) & 0x7F) - 65;
+    std::size_t end = n;
+    if (!positive && b[end - 1] == 102) --end;  // terminator of shorter negatives
+    if (end < 2) BadNumber();
+
+    std::string digits;  // two decimal digits per base-100 digit
+    digits.reserve((end - 1) * 2);
+    for (std::size_t i = 1; i < end; ++i) {
+        int d = positive ? b[i] - 1 : 101 - b[i];
+        if (d < 0 || d > 99) BadNumber();
+        digits.push_back(static_cast<char>('0' + d / 10));
+        digits.push_back(static_cast<char>('0' + d % 10));
+    }
+
+    // The decimal point sits after (exponent + 1) base-100 digits.
+    const long pointPos = 2L * (exponent + 1);
+    std::string intPart, fracPart;
+    if (pointPos <= 0) {
+        intPart = "0";
+        fracPart.assign(static_cast<std::size_t>(-pointPos), '0');
+        fracPart += digits;
+    } else if (static_cast<std::size_t>(pointPos) >= digits.size()) {
+        intPart = digits;
+        intPart.append(static_cast<std::size_t>(pointPos) - digits.size(), '0');
+    } else {
+        intPart = digits.substr(0, static_cast<std::size_t>(pointPos));
+        fracPart = digits.substr(static_cast<std::size_t>(pointPos));
+    }
+    std::size_t firstNonZero = intPart.find_first_not_of('0');
+    intPart = firstNonZero == std::string::npos ? "0" : intPart.substr(firstNonZero);
+    std::size_t lastNonZero = fracPart.find_last_not_of('0');
+    fracPart = lastNonZero == std::string::npos ? "" : fracPart.substr(0, lastNonZero + 1);
+
+    std::string text;
+    if (!positive) text = "-";
+    text += intPart;
+    if (!fracPart.empty()) {
+        text += '.';
+        text += fracPart;
+    }
+    return text;
+}
+
+std::string OraVarNumToText(const unsigned char* bytes, std::size_t bufferSize) {
+    if (bufferSize < 2 || bytes[0] == 0 || bytes[0] >= bufferSize) BadNumber();
+    return OraNumberToText(bytes + 1, bytes[0]);
+}
+
+std::string OraDateToText(const unsigned char* b) {
+    const int century = b[0] - 100, yearInCentury = b[1] - 100;
+    const int year = century * 100 + (century < 0 ? -yearInCentury : yearInCentury);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d %02d:%02d:%02d", year < 0 ? "-" : "", year < 0 ? -year : year,
+                  b[2], b[3], b[4] - 1, b[5] - 1, b[6] - 1);
+    return buf;
+}
+
+std::string BinaryFloatText(float value) { return ShortestText(value); }
+std::string BinaryDoubleText(double value) { return ShortestText(value); }
+
+std::string HexText(const void* data, std::size_t size) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::string text(size * 2, '0');
+    for (std::size_t i = 0; i < size; ++i) {
+        text[2 * i] = kDigits[p[i] >> 4];
+        text[2 * i + 1] = kDigits[p[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string TrimTimestampFraction(std::string_view text) {
+    // The fraction follows the seconds: "yyyy-mm-dd hh:mm:ss." is 20 characters.
+    if (text.size() < 20 || text[19] != '.') return std::string(text);
+    std::size_t end = 20;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    std::size_t keep = end;
+    while (keep > 20 && text[keep - 1] == '0') --keep;
+    if (keep == 20) keep = 19;  // nothing left of the fraction: drop the point
+    std::string result(text.substr(0, keep));
+    result += text.substr(end);
+    return result;
+}
