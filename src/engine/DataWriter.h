@@ -1,0 +1,70 @@
+#pragma once
+// The row writer contract between the conversion loop and every kind of target, and
+// what file targets share.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/RttiUtil.h"
+#include "db/UniConnection.h"
+
+class TTableStruct;
+
+// Source column name -> field kind of the access layer.
+using TFieldTypeMap = std::map<std::string, TFieldType>;
+
+class TDataWriter : public TObject {
+public:
+    virtual const std::vector<std::string>& FieldNames() const = 0;
+    virtual void BeforeWork() {}
+    virtual void AfterWork() {}
+    virtual void BeginRecord() {}
+    virtual void SetValue(int column, const std::string& text) {}
+    virtual void Write() {}
+    virtual bool IsBatchMode() { return false; }
+    virtual std::string GetBatchErrorData() { return ""; }
+    virtual std::string GetBatchErrorMessage() { return ""; }
+    virtual int GetBatchErrorCount() { return 0; }
+    virtual void FlushBatch() {}
+    virtual std::string Description() { return ""; }
+    virtual bool CanInitBySourceTableStruct() { return true; }
+    virtual void InitBySourceTableStruct(TTableStruct* sourceStruct) {}
+    virtual bool NeedSourceSample() { return false; }
+    virtual void ReadSourceSample(const std::vector<std::vector<std::string>>& sampleRows) {}
+
+    std::string DebugDescription();
+    int WriteColumnCount() const { return static_cast<int>(FieldNames().size()); }
+};
+
+class TFileWriter : public TDataWriter {
+public:
+    const std::vector<std::string>& FieldNames() const override { return FFieldNames; }
+    // Takes the structure's destination column names as FieldNames.
+    virtual void SetDestTableStruct(TTableStruct* destStruct);
+    void InitBySourceTableStruct(TTableStruct* sourceStruct) override;
+
+    // Raw path as configured; the target path has the date placeholders filled in.
+    void SetPath(const std::string& rawPath);
+    const std::string& RawPath() const { return FRawPath; }
+    const std::string& TargetPath() const { return FTargetPath; }
+    void SetEncoding(const std::string& encoding) { FEncoding = encoding; }
+    const std::string& Encoding() const { return FEncoding; }
+    void SetFieldNames(const std::vector<std::string>& names) { FFieldNames = names; }
+    // The source's columns: names by column index and their field kinds.
+    void SetSourceFields(const std::vector<std::string>& names, const TFieldTypeMap& types);
+    const std::vector<std::string>& SourceColumnNames() const { return FSourceColumnNames; }
+    const TFieldTypeMap& SourceFieldTypes() const { return FSourceFieldTypes; }
+
+protected:
+    std::string FRawPath;
+    std::string FTargetPath;
+    std::string FEncoding;
+    std::vector<std::string> FFieldNames;
+    std::vector<std::string> FSourceColumnNames;
+    TFieldTypeMap FSourceFieldTypes;
+    TTableStruct* FDestTableStruct = nullptr;
+};
+
+// Fills "#yyyy#", "#mm#", "#dd#", "#hh#", "#mi#", "#ss#" (any letter case) with the
+// current local date and time; one clock reading serves the whole name.
+std::string FillDatePlaceholders(const std::string& name);

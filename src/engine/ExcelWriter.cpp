@@ -1,0 +1,230 @@
+#include "engine/ExcelWriter.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/Folders.h"
+
+namespace {
+constexpr size_t kMaxSheetName = 31;
+constexpr size_t kMaxBaseSheetName = 28;
+constexpr size_t kMaxCellText = 32767;
+constexpr int kXlsxRows = 1048576;
+constexpr int kXlsRows = 65536;
+
+std::string LowerExt(const std::string& path) {
+    std::string ext = ExtractFileExt(path);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Cuts a UTF-8 text to at most max characters without splitting a character.
+std::string CutUtf8(const std::string& text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == maxChars) return text.substr(0, i);
+            ++chars;
+        }
+    }
+    return text;
+}
+
+size_t Utf8Length(const std::string& text) {
+    size_t chars = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++chars;
+    return chars;
+}
+}  // namespace
+
+bool IsNumberCellType(TFieldType type) {
+    switch (type) {
+        case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
+        case ftAutoInc: case ftLargeint: case ftShortint:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ParseCellNumber(const std::string& text, double& value) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (p == end) return false;
+    // Validate the shape first: from_chars also accepts "inf", "nan" and hex forms.
+    const char* q = p;
+    if (*q == '-') ++q;
+    int intDigits = 0, significant = 0, fracDigits = 0;
+    bool leading = true;
+    while (q < end && *q >= '0' && *q <= '9') {
+        if (*q != '0') leading = false;
+        if (!leading) ++significant;
+        ++intDigits;
+        ++q;
+    }
+    bool hasPoint = false, hasExp = false;
+    if (q < end && *q == '.') {
+        hasPoint = true;
+        ++q;
+        while (q < end && *q >= '0' && *q <= '9') {
+            ++fracDigits;
+            ++q;
+        }
+    }
+    if (intDigits + fracDigits == 0) return false;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        hasExp = true;
+        ++q;
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        if (q == end || *q < '0' || *q > '9') return false;
+        while (q < end && *q >= '0' && *q <= '9') ++q;
+    }
+    if (q != end) return false;
+    if (!hasPoint && !hasExp && significant > 15) return false;
+    auto r = std::from_chars(p, end, value);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+    return std::isfinite(value);
+}
+
+std::string CleanSheetName(const std::string& name) {
+    std::string r;
+    r.reserve(name.size());
+    for (char c : name) {
+        switch (c) {
+            case '[': case ']': case ':': case '*': case '?': case '/': case '\\':
+                r += '_';
+                break;
+            default:
+                r += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+        }
+    }
+    // A leading or trailing apostrophe is refused by spreadsheet programs.
+    if (!r.empty() && r.front() == '\'') r.front() = '_';
+    if (!r.empty() && r.back() == '\'') r.back() = '_';
+    return r;
+}
+
+bool TExcelWriter::IsXlsxFileName(const std::string& path) {
+    std::string ext = LowerExt(path);
+    return ext == ".xlsx" || ext == ".xlsb" || ext == ".xlsm";
+}
+
+int TExcelWriter::FormatRowLimit() const { return IsXlsxFileName(FTargetPath) ? kXlsxRows : kXlsRows; }
+
+void TExcelWriter::SetSheetName(const std::string& name) {
+    FBaseSheetName = CutUtf8(CleanSheetName(name), kMaxBaseSheetName);
+    FCurrentSheetName = FBaseSheetName;
+    FSheetCounter = 1;
+}
+
+std::string TExcelWriter::FollowOnName(int counter) const {
+    std::string suffix = "_" + std::to_string(counter);
+    size_t room = kMaxSheetName - suffix.size();
+    return CutUtf8(FBaseSheetName, room) + suffix;
+}
+
+std::string TExcelWriter::Description() { return "To File: " + FTargetPath; }
+
+void TExcelWriter::BackupExistingFile(bool replace) {
+    namespace fs = std::filesystem;
+    if (!FileExists(FTargetPath)) return;
+    std::string backup = FTargetPath + ".bak";
+    std::error_code ec;
+    fs::remove(backup, ec);
+    if (replace)
+        fs::rename(FTargetPath, backup, ec);
+    else
+        fs::copy_file(FTargetPath, backup, fs::copy_options::overwrite_existing, ec);
+}
+
+void TExcelWriter::BeforeWork() {
+    std::string folder = ExtractFilePath(FTargetPath);
+    if (!folder.empty()) ForceDirectories(folder);
+    FNeedNewSheet = true;
+    if (LowerExt(FTargetPath) == ".xls" && FieldNames().size() > 255)
+        throw Exception(
+            "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
+    if (FRecordLimit <= 0) FRecordLimit = FormatRowLimit();
+    // Never past the format's last row; a sheet holds at least one data row.
+    if (FRecordLimit > FormatRowLimit()) FRecordLimit = FormatRowLimit();
+    if (FRecordLimit < 2) FRecordLimit = 2;
+    FHasFieldTypes = !FSourceFieldTypes.empty();
+    PrepareCellKinds();
+    if (FCurrentSheetName.empty()) SetSheetName("Sheet1");
+    FNewFile = !FileExists(FTargetPath);
+    OpenWorkbook();
+    if (FNewFile) {
+        ClearSheets();
+        AddSheet();
+    } else if (strcasecmp(FSaveType.c_str(), "replace") == 0) {
+        DeleteSheetByName();
+        AddSheet();
+    } else {
+        if (!HasSheet(FCurrentSheetName))
+            throw Exception("Sheet \"" + FCurrentSheetName + "\" not found in file " + FTargetPath +
+                            ", can not continue it.");
+        ContinueSheet();
+        // A full sheet continues on its follow-on sheets, as a longer run would have.
+        while (FCurrentRow >= FRecordLimit) {
+            ++FSheetCounter;
+            FCurrentSheetName = FollowOnName(FSheetCounter);
+            if (HasSheet(FCurrentSheetName))
+                ContinueSheet();
+            else
+                AddSheet();
+        }
+    }
+    FNeedNewSheet = false;
+    SelectSheet();
+}
+
+void TExcelWriter::StartNextSheet() {
+    ++FSheetCounter;
+    FCurrentSheetName = FollowOnName(FSheetCounter);
+    DeleteSheetByName();
+    AddSheet();
+    SelectSheet();
+    FNeedNewSheet = false;
+}
+
+void TExcelWriter::SetValue(int column, const std::string& text) {
+    if (FNeedNewSheet) StartNextSheet();
+    WriteCell(column, text);
+}
+
+void TExcelWriter::Write() {
+    EndRow();
+    ++FCurrentRow;
+    if (FCurrentRow >= FRecordLimit) FNeedNewSheet = true;
+}
+
+void TExcelWriter::AfterWork() { SaveWorkbook(); }
+
+void TExcelWriter::PrepareCellKinds() {
+    FCellKinds.clear();
+    if (!FHasFieldTypes) return;
+    FCellKinds.reserve(FSourceColumnNames.size());
+    for (const auto& name : FSourceColumnNames) {
+        auto it = FSourceFieldTypes.find(name);
+        if (it == FSourceFieldTypes.end())
+            FCellKinds.push_back(ckUnknownType);
+        else
+            FCellKinds.push_back(IsNumberCellType(it->second) ? ckNumber : ckText);
+    }
+}
+
+TExcelWriter::TCellKind TExcelWriter::CellKind(int column) const {
+    if (!FHasFieldTypes) return ckText;
+    if (column < 0 || static_cast<size_t>(column) >= FCellKinds.size()) return ckUnknownType;
+    return FCellKinds[static_cast<size_t>(column)];
+}
+
+std::string CutCellText(const std::string& text) {
+    if (text.size() <= kMaxCellText || Utf8Length(text) <= kMaxCellText) return text;
+    return CutUtf8(text, kMaxCellText);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The sheet logic of spreadsheet targets: header rows, follow-on sheets at the record
+// limit, replace or continue an existing sheet, numbers by the source field kinds.
+#include <string>
+#include <vector>
+
+#include "engine/DataWriter.h"
+
+class TExcelWriter : public TFileWriter {
+public:
+    virtual void ContinueSheet() = 0;
+    virtual void DeleteSheetByName() = 0;
+    virtual void AddSheet() = 0;
+    virtual void ClearSheets() {}
+    virtual void SelectSheet() = 0;
+    virtual void WriteCell(int column, const std::string& text) = 0;
+    virtual void EndRow() = 0;
+    virtual void OpenWorkbook() = 0;
+    virtual void SaveWorkbook() = 0;
+    // Whether the open workbook holds a sheet of that name (ignoring case).
+    virtual bool HasSheet(const std::string& name) = 0;
+
+    void BeforeWork() override;
+    void AfterWork() override;
+    void SetValue(int column, const std::string& text) override;
+    void Write() override;
+    std::string Description() override;
+
+    void SetSheetName(const std::string& name);
+    void SetRecordLimit(int limit) { FRecordLimit = limit; }
+    void SetSaveType(const std::string& saveType) { FSaveType = saveType; }
+    void BackupExistingFile(bool replace);
+
+    const std::string& CurrentSheetName() const { return FCurrentSheetName; }
+    int RecordLimit() const { return FRecordLimit; }
+    int CurrentRow() const { return FCurrentRow; }
+
+    // The extension is one of the Excel 2007 package formats (letter case ignored).
+    static bool IsXlsxFileName(const std::string& path);
+    // Rows a sheet of the target's format can hold.
+    int FormatRowLimit() const;
+
+    // How a value of a column is stored, decided once per run from the field kinds.
+    enum TCellKind : unsigned char { ckText, ckNumber, ckUnknownType };
+
+protected:
+    // A sheet name for counter n: base + "_" + n, the base cut so the whole stays
+    // within the 31 characters a sheet name may have.
+    std::string FollowOnName(int counter) const;
+    void StartNextSheet();
+    void PrepareCellKinds();
+    TCellKind CellKind(int column) const;
+
+    std::string FBaseSheetName;
+    int FSheetCounter = 1;
+    std::string FCurrentSheetName;
+    int FRecordLimit = 65536;
+    std::string FSaveType;
+    bool FNewFile = false;
+    bool FNeedNewSheet = false;
+    bool FHasFieldTypes = false;
+    int FCurrentRow = 0;
+    std::vector<TCellKind> FCellKinds;
+};
+
+// The field kinds whose values become number cells.
+bool IsNumberCellType(TFieldType type);
+// Parses a number written by the access layer ("." decimal separator, optional sign and
+// exponent). False for anything else and for integers with more than 15 significant
+// digits, which a spreadsheet number cannot hold exactly.
+bool ParseCellNumber(const std::string& text, double& value);
+// Cuts a text to the 32767 characters one cell holds.
+std::string CutCellText(const std::string& text);
+// Keeps the characters a spreadsheet accepts in a sheet name.
+std::string CleanSheetName(const std::string& name);

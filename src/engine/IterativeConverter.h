@@ -1,0 +1,53 @@
+#pragma once
+// The abstract row loop: initialise, start, convert row by row until the end, a stop
+// request or the error limit, end, clean up. Counts go to the status.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/ConvertStatus.h"
+
+class TIterativeConverter {
+public:
+    TIterativeConverter();
+    virtual ~TIterativeConverter();
+
+    virtual void Init() {}
+    virtual void StartConvert() = 0;
+    virtual void AfterLastRecord() {}
+    virtual void EndConvert() = 0;
+    virtual void Cleanup() {}
+    virtual bool SkipConvert() { return false; }
+    virtual bool HasNext() = 0;
+    virtual void Next() = 0;
+    virtual void ConvertOneRecord() = 0;
+    virtual bool IsTotalUnknown() { return FStatus->Total < 0; }
+    virtual void CalcTotalRows() = 0;
+    virtual int CurrentIndex() = 0;
+
+    bool Execute();
+    void Stop() { FStopRequested = true; }
+    bool IsStopped() const { return FStopRequested; }
+
+    TConvertStatus& Status() { return *FStatus; }
+    const std::string& StepName() const { return FStepName; }
+    int RowsPassed() const { return FRowsPassed; }
+    int ErrorLimit() const { return FErrorLimit; }
+
+    // Lets a window system handle pending messages (the Stop button among them); called
+    // from the progress report at most every few milliseconds. The command line sets none.
+    std::function<void()> ProcessMessages;
+
+protected:
+    void RowLoop();
+    bool StopTest();
+    void ReportProgress(int shortBy = 0);
+
+    bool FStopRequested = false;
+    int FErrorLimit = 0;
+    std::unique_ptr<TConvertStatus> FStatus;
+    int FLoggedErrors = 0;
+    int FRowsPassed = 0;
+    std::string FStepName;
+    double FLastMessagePump = 0;
+};

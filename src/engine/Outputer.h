@@ -1,0 +1,14 @@
+#pragma once
+// Where a run reports: the base writes time-stamped lines to the run's log file.
+#include <string>
+
+class TOutputer {
+public:
+    virtual ~TOutputer() = default;
+    virtual void Attach() = 0;
+    virtual void Reset() {}
+    // Appends the text as one time-stamped line to the log file, when one is set.
+    virtual void Output(const std::string& text);
+
+    std::string LogFile;
+};
