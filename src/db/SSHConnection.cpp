@@ -319,7 +319,7 @@ void TSSHConnection::Open() {
 
     // Authentication.
     int rc = SSH_AUTH_DENIED;
-    if (AuthKind == "Password") {
+    if (AuthenticationKind == "Password") {
         rc = ssh_userauth_password(d.Session, nullptr, SSHPassword.c_str());
     } else if (!PrivateKeyFile.empty()) {
         ssh_key key = nullptr;

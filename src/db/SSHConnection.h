@@ -22,7 +22,7 @@ public:
     int SSHPort = 22;
     std::string SSHUserName;
     // "Password" authenticates with SSHPassword; any other text with a public key.
-    std::string AuthKind = "Password";
+    std::string AuthenticationKind = "Password";
     // The password, or for public-key logons the key file's passphrase (may be empty).
     std::string SSHPassword;
     // Private key for public-key logons; empty uses the SSH agent and ~/.ssh default keys.
@@ -46,6 +46,11 @@ public:
     // Connects, authenticates, binds the local port and starts forwarding on a thread of
     // its own. Raises Exception with the reason on failure (nothing stays open then).
     void Open();
+    // The same with the destination port given (the host stays DestHost).
+    void Open(int destPort) {
+        DestPort = destPort;
+        Open();
+    }
     void Close();
     bool Active() const;
 

@@ -95,7 +95,7 @@ TEST_F(SSHTunnelTest, QueryThroughTunnelWithPasswordAndWithKey) {
         if (!c.useKey && Env("SHEETMERE_TEST_SSH_PASSWORD").empty()) continue;  // sshd without root
         TSSHConnection tunnel;
         Configure(tunnel);
-        tunnel.AuthKind = c.kind;
+        tunnel.AuthenticationKind = c.kind;
         if (c.useKey) {
             tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
             tunnel.SSHPassword.clear();
@@ -135,7 +135,7 @@ TEST_F(SSHTunnelTest, UnknownHostKeyIsRefusedUnattendedAndRememberedWhenAccepted
     {
         TSSHConnection tunnel;
         Configure(tunnel);
-        tunnel.AuthKind = "PublicKey";
+        tunnel.AuthenticationKind = "PublicKey";
         tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
         EXPECT_THROW(tunnel.Open(), Exception);
         EXPECT_FALSE(tunnel.Active());
@@ -180,7 +180,7 @@ TEST_F(SSHTunnelTest, LocalPortSkipsBusyPortsAndGivesUpAfterTwenty) {
     {
         TSSHConnection tunnel;
         Configure(tunnel);
-        tunnel.AuthKind = "PublicKey";
+        tunnel.AuthenticationKind = "PublicKey";
         tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
         tunnel.LocalPort = base;
         try {
