@@ -1,0 +1,41 @@
+#pragma once
+// Package-level pieces of .xlsx files: relationships and content types.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+
+struct TOpcRelationship {
+    std::string Id;
+    std::string Type;     // full relationship type URI
+    std::string Target;   // internal: part name from the package root, no leading "/"; external: as written
+    bool External = false;
+};
+
+// Last segment of a relationship type ("worksheet", "styles", ...), so that
+// transitional and strict types compare alike.
+std::string_view OpcRelKind(std::string_view type);
+
+// "xl/worksheets/sheet1.xml" -> "xl/worksheets/_rels/sheet1.xml.rels"; "" -> "_rels/.rels".
+std::string OpcRelsPartName(const std::string& partName);
+// Resolves a relationship target against the folder of its source part;
+// "" when it leaves the package.
+std::string OpcResolveTarget(const std::string& sourcePart, const std::string& target);
+// The target to write in sourcePart's relationships for targetPart.
+std::string OpcRelativeTarget(const std::string& sourcePart, const std::string& targetPart);
+// Reads a relationships part; internal targets are resolved against sourcePart.
+std::vector<TOpcRelationship> OpcParseRelationships(std::string_view xml, const std::string& relsPartName,
+                                                    const std::string& sourcePart);
+// Writes a relationships part for sourcePart.
+std::string OpcWriteRelationships(const std::vector<TOpcRelationship>& rels, const std::string& sourcePart);
+
+class TOpcContentTypes {
+public:
+    void Parse(std::string_view xml);
+    // Override for the part, else the default of its extension, else "".
+    std::string Lookup(const std::string& partName) const;
+private:
+    std::map<std::string, std::string> FDefaults;    // lower-case extension
+    std::map<std::string, std::string> FOverrides;   // lower-case part name, no leading "/"
+};
