@@ -83,6 +83,9 @@ public:
                                                const std::string& tableType) = 0;
 };
 
+// The statement without trailing blanks and ";" (for wrapping it in another statement).
+std::string StripStatementEnd(const std::string& sql);
+
 // Providers by name ("Oracle", "PostgreSQL", "SQLite"); names compare without case.
 class TUniProviders {
 public:
@@ -93,6 +96,8 @@ public:
 };
 
 // ---- What the program uses ------------------------------------------------------
+
+class TUniQuery;
 
 class TUniConnection {
 public:
@@ -114,10 +119,11 @@ public:
     TProviderConnection* Provider() const { return FProvider.get(); }
 
 private:
+    friend class TUniQuery;
+    // Queries with an open cursor; closed before the provider goes away.
+    std::vector<TUniQuery*> FOpenQueries;
     std::unique_ptr<TProviderConnection> FProvider;
 };
-
-class TUniQuery;
 
 class TField {
 public:
@@ -171,32 +177,50 @@ public:
     TProviderCursor* Cursor() const { return FCursor.get(); }
 
 private:
+    friend class TUniScript;
+    friend class TField;
     void Start(bool requireRows);
+    void Attach(std::unique_ptr<TProviderCursor> cursor);
+    // Takes the open result of another query (a script statement that returned rows).
+    void TakeOver(TUniQuery& other);
+    TUniConnection* FOpenedOn = nullptr;
     std::unique_ptr<TProviderCursor> FCursor;
     std::vector<TField> FFields;
     bool FEof = true;
+    bool FReturnsRows = false;
     std::int64_t FRecNo = 0;
     std::int64_t FRecordCount = -1;
+    std::int64_t FRowsAffected = 0;
 };
 
 class TUniScript {
 public:
     explicit TUniScript(TUniConnection* connection = nullptr);
     TUniConnection* Connection = nullptr;
+    // When set, statements run through this query (its connection when Connection is
+    // not set) and the last statement that returns rows stays open in it.
+    TUniQuery* DataSet = nullptr;
     std::string SQL;
     // Oracle scripts end a PL/SQL block with a "/" line.
     bool OracleBlocks = false;
     // Named substitution placeholders (&name) and their values.
     std::map<std::string, std::string, TCaseInsensitiveLess> Macros;
+    // eaFail (the default) raises the statement's message, eaAbort stops quietly,
+    // eaContinue goes on with the next statement.
     enum TErrorAction { eaAbort, eaContinue, eaFail };
     std::function<void(const std::string& message, TErrorAction& action)> OnError;
     std::function<void(const std::string& statement, std::int64_t rowsAffected)> AfterExecute;
 
     void Execute();  // raises the statement's message when an error is not continued
+    // The statement being run (for the events).
+    const std::string& CurrentStatement() const { return FCurrent; }
     // Macro names found in the text, in order of first appearance.
     std::vector<std::string> FindMacros() const;
     static std::vector<std::string> SplitStatements(const std::string& text, bool oracleBlocks);
     std::string ExpandMacros(const std::string& text) const;
+
+private:
+    std::string FCurrent;
 };
 
 class TUniMetaData {

@@ -1,0 +1,292 @@
+#include "db/SqliteUniProvider.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "db/ValueText.h"
+
+static const bool kSqliteRegistered =
+    (TUniProviders::Register("SQLite", [] { return std::make_unique<TSqliteUniProvider>(); }), true);
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Has(const std::string& s, const char* what) {
+    return s.find(what) != std::string::npos;
+}
+
+// Skips blanks, comments and empty statements; true when code follows.
+bool HasMoreStatements(const char* p, const char* end) {
+    while (p < end) {
+        if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+            ++p;
+        } else if (p + 1 < end && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+        } else if (p + 1 < end && p[0] == '/' && p[1] == '*') {
+            const char* e = static_cast<const char*>(memmem(p + 2, end - p - 2, "*/", 2));
+            p = e ? e + 2 : end;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+class TSqliteCursor : public TProviderCursor {
+public:
+    TSqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const TCursorOptions& options)
+        : FDb(db), FStmt(stmt), FTrim(options.TrimFixedChar) {}
+    ~TSqliteCursor() override {
+        if (FStmt) sqlite3_finalize(FStmt);
+    }
+
+    // Runs the statement to its first row (or its end); raises the library's message.
+    void Start(std::int64_t changesBefore) {
+        if (!FStmt) {
+            FDone = true;
+            return;
+        }
+        int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) {
+            FPending = true;
+        } else if (rc == SQLITE_DONE) {
+            FDone = true;
+        } else {
+            throw Exception(sqlite3_errmsg(FDb));
+        }
+        if (sqlite3_total_changes64(FDb) != changesBefore) FRowsAffected = sqlite3_changes64(FDb);
+        int count = sqlite3_column_count(FStmt);
+        FFields.resize(count);
+        FSlots.resize(count);
+        for (int i = 0; i < count; ++i) {
+            TFieldDef& f = FFields[i];
+            const char* name = sqlite3_column_name(FStmt, i);
+            f.Name = name ? name : "";
+            const char* declared = sqlite3_column_decltype(FStmt, i);
+            f.NativeType = declared ? declared : "";
+            f.DataType = TSqliteUniProvider::KindOfDeclaredType(f.NativeType, &f.Size, &f.Precision, &f.Scale);
+            if (f.DataType == ftUnknown) {
+                // An expression: the kind of its first value.
+                switch (FPending ? sqlite3_column_type(FStmt, i) : SQLITE_NULL) {
+                case SQLITE_INTEGER: f.DataType = ftLargeint; break;
+                case SQLITE_FLOAT: f.DataType = ftFloat; break;
+                case SQLITE_BLOB: f.DataType = ftBlob; break;
+                default: f.DataType = ftString; break;
+                }
+            }
+            FSlots[i].Trim = FTrim && f.DataType == ftFixedChar;
+        }
+    }
+
+    bool ReturnsRows() const override { return !FFields.empty(); }
+    std::int64_t RowsAffected() const override { return FRowsAffected; }
+    const std::vector<TFieldDef>& Fields() const override { return FFields; }
+
+    bool Fetch() override {
+        if (FPending) {
+            FPending = false;
+            return true;
+        }
+        if (FDone) return false;
+        int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) return true;
+        FDone = true;
+        if (rc != SQLITE_DONE) throw Exception(sqlite3_errmsg(FDb));
+        return false;
+    }
+
+    bool IsNull(int index) const override { return sqlite3_column_type(FStmt, index) == SQLITE_NULL; }
+
+    std::string_view Text(int index) override {
+        TSlot& slot = FSlots[index];
+        switch (sqlite3_column_type(FStmt, index)) {
+        case SQLITE_INTEGER:
+            return {slot.Number, FormatInt64(sqlite3_column_int64(FStmt, index), slot.Number)};
+        case SQLITE_FLOAT:
+            return {slot.Number, FormatDouble(sqlite3_column_double(FStmt, index), slot.Number)};
+        case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, index));
+            size_t n = static_cast<size_t>(sqlite3_column_bytes(FStmt, index));
+            if (slot.Trim)
+                while (n > 0 && p[n - 1] == ' ') --n;
+            return {p, n};
+        }
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(FStmt, index);
+            BytesToHex(static_cast<const unsigned char*>(p), sqlite3_column_bytes(FStmt, index), slot.Buffer);
+            return slot.Buffer;
+        }
+        default:
+            return {};
+        }
+    }
+
+    std::string Bytes(int index) override {
+        if (sqlite3_column_type(FStmt, index) == SQLITE_BLOB) {
+            const char* p = static_cast<const char*>(sqlite3_column_blob(FStmt, index));
+            return std::string(p, p + sqlite3_column_bytes(FStmt, index));
+        }
+        return std::string(Text(index));
+    }
+
+private:
+    struct TSlot {
+        char Number[kNumberTextSize];
+        std::string Buffer;
+        bool Trim = false;
+    };
+    sqlite3* FDb;
+    sqlite3_stmt* FStmt;
+    bool FTrim;
+    bool FPending = false;
+    bool FDone = false;
+    std::int64_t FRowsAffected = 0;
+    std::vector<TFieldDef> FFields;
+    std::vector<TSlot> FSlots;
+};
+
+}  // namespace
+
+TFieldType TSqliteUniProvider::KindOfDeclaredType(const std::string& declared, int* size, int* precision,
+                                                  int* scale) {
+    std::string t = Upper(declared);
+    std::string base = t.substr(0, t.find('('));
+    while (!base.empty() && std::isspace(static_cast<unsigned char>(base.back()))) base.pop_back();
+    int a = 0, b = 0;
+    size_t open = t.find('(');
+    if (open != std::string::npos) {
+        const char* p = t.c_str() + open + 1;
+        a = std::atoi(p);
+        if (const char* comma = std::strchr(p, ',')) b = std::atoi(comma + 1);
+    }
+    if (t.empty()) return ftUnknown;
+    // SQLite's affinity rules, in their order, with the common type names refined.
+    if (Has(t, "INT")) {
+        if (base == "SMALLINT" || base == "INT2") return ftSmallint;
+        if (base == "TINYINT") return ftShortint;
+        return ftLargeint;
+    }
+    if (Has(t, "CHAR") || Has(t, "CLOB") || Has(t, "TEXT")) {
+        if (Has(t, "CLOB") || Has(t, "TEXT")) return Has(t, "NCLOB") || Has(t, "NTEXT") ? ftWideMemo : ftMemo;
+        *size = a;
+        if (base == "CHAR" || base == "CHARACTER") return ftFixedChar;
+        if (base == "NCHAR" || base == "NATIONAL CHAR" || base == "NATIONAL CHARACTER") return ftFixedWideChar;
+        return Has(base, "NVARCHAR") || Has(base, "NATIONAL") ? ftWideString : ftString;
+    }
+    if (Has(t, "BLOB")) return ftBlob;
+    if (Has(t, "REAL") || Has(t, "FLOA") || Has(t, "DOUB")) return ftFloat;
+    if (base == "DATE") return ftDate;
+    if (base == "TIME") return ftTime;
+    if (base == "DATETIME" || base == "TIMESTAMP") return ftDateTime;
+    if (base == "BOOLEAN" || base == "BOOL" || base == "BIT") return ftBoolean;
+    if (base == "MONEY" || base == "CURRENCY") return ftCurrency;
+    if (base == "UUID" || base == "GUID" || base == "UNIQUEIDENTIFIER") return ftGuid;
+    if (base == "BINARY") {
+        *size = a;
+        return ftBytes;
+    }
+    if (base == "VARBINARY") {
+        *size = a;
+        return ftVarBytes;
+    }
+    *precision = a;
+    *scale = b;
+    return ftFMTBcd;  // NUMERIC affinity
+}
+
+TSqliteUniProvider::~TSqliteUniProvider() {
+    Disconnect();
+}
+
+void TSqliteUniProvider::Connect(const TConnectParams& params) {
+    Disconnect();
+    std::string path = params.Database.empty() ? params.Server : params.Database;
+    if (path.empty()) throw Exception("SQLite database file name is empty");
+    // Never read the name as a URI: a file called "file:..." is a file.
+    std::string name = path.compare(0, 5, "file:") == 0 ? "./" + path : path;
+    int flags = SQLITE_OPEN_READWRITE;
+    auto ro = params.Options.find("ReadOnly");
+    if (ro != params.Options.end() && (ro->second == "True" || ro->second == "1" || ro->second == "true"))
+        flags = SQLITE_OPEN_READONLY;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        // Reading the schema proves that the file is a database.
+        rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw Exception("Can not open SQLite database \"" + path + "\": " + message);
+    }
+    FDb = db;
+}
+
+void TSqliteUniProvider::Disconnect() {
+    if (FDb) {
+        sqlite3_close_v2(FDb);
+        FDb = nullptr;
+    }
+}
+
+std::string TSqliteUniProvider::ServerVersion() {
+    return std::string("SQLite ") + sqlite3_libversion();
+}
+
+std::unique_ptr<TProviderCursor> TSqliteUniProvider::Execute(const std::string& sql, const TCursorOptions& options) {
+    if (!FDb) throw Exception("Connection is not connected");
+    const char* p = sql.c_str();
+    const char* end = p + sql.size();
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t before = sqlite3_total_changes64(FDb);
+    // A text of several statements runs them in order; the last one stays open.
+    while (p < end) {
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(FDb, p, static_cast<int>(end - p), &stmt, &tail) != SQLITE_OK)
+            throw Exception(sqlite3_errmsg(FDb));
+        if (!stmt || !HasMoreStatements(tail, end)) break;
+        TSqliteCursor earlier(FDb, stmt, options);
+        earlier.Start(before);
+        while (earlier.Fetch()) {
+        }
+        stmt = nullptr;
+        before = sqlite3_total_changes64(FDb);
+        p = tail;
+    }
+    auto cursor = std::make_unique<TSqliteCursor>(FDb, stmt, options);
+    cursor->Start(before);
+    return cursor;
+}
+
+std::vector<std::string> TSqliteUniProvider::GetTables(const std::string& catalog, const std::string& schema,
+                                                       const std::string& tableType) {
+    std::string type = Upper(tableType);
+    std::string kinds;
+    if (type.empty())
+        kinds = "'table','view'";
+    else if (type == "TABLE")
+        kinds = "'table'";
+    else if (type == "VIEW")
+        kinds = "'view'";
+    else
+        return {};
+    std::string quoted = "\"";
+    for (char c : schema.empty() ? std::string("main") : schema) {
+        quoted += c;
+        if (c == '"') quoted += c;
+    }
+    quoted += "\"";
+    TCursorOptions options;
+    auto cursor = Execute("select name from " + quoted + ".sqlite_master where type in (" + kinds +
+                              ") and name not like 'sqlite\\_%' escape '\\' order by name",
+                          options);
+    std::vector<std::string> names;
+    while (cursor->Fetch()) names.emplace_back(cursor->Text(0));
+    return names;
+}
