@@ -1,0 +1,417 @@
+#include "workbook/XLSCellMMU.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+double XLSRoundNumber(double value) {
+    if (!std::isfinite(value)) return value;
+    double ip = std::trunc(value);
+    if (ip == 0 && value < 1e-8) return value;
+    double fp = value - ip;  // exact
+    if (fp == 0) return value;
+    // nearbyint rounds halves to the even neighbour in the default rounding mode.
+    return ip + std::nearbyint(fp * 1e12) / 1e12;
+}
+
+namespace {
+
+inline void Put16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+inline void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+inline std::uint16_t Get16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline std::uint32_t Get32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+constexpr std::size_t kMaxCellBytes = 1 + 2 + 2 + 8;
+
+}  // namespace
+
+TXLSCellMMU::TXLSCellMMU() = default;
+TXLSCellMMU::~TXLSCellMMU() = default;
+
+std::size_t TXLSCellMMU::Encode(const TXLSCell& cell, std::int32_t prevCol, std::uint8_t* out) {
+    std::uint8_t* p = out + 1;
+    std::uint8_t type = 0;
+    if (static_cast<std::int64_t>(cell.Col) != static_cast<std::int64_t>(prevCol) + 1) {
+        type |= encHasCol;
+        Put16(p, static_cast<std::uint16_t>(cell.Col));
+        p += 2;
+    }
+    if (cell.Style) {
+        type |= encHasStyle;
+        Put16(p, cell.Style);
+        p += 2;
+    }
+    switch (cell.Type) {
+    case TXLSCellType::Blank:
+        type |= encBlank;
+        break;
+    case TXLSCellType::Number: {
+        double v = cell.Number;
+        double ip = std::trunc(v);
+        bool unchanged = ip == 0 && v < 1e-8;  // kept as given: float
+        if (!unchanged && v == ip && v >= INT32_MIN && v <= INT32_MAX) {
+            std::int32_t i = static_cast<std::int32_t>(v);
+            if (i >= INT8_MIN && i <= INT8_MAX) {
+                type |= encInt8;
+                *p++ = static_cast<std::uint8_t>(static_cast<std::int8_t>(i));
+            } else if (i >= INT16_MIN && i <= INT16_MAX) {
+                type |= encInt16;
+                Put16(p, static_cast<std::uint16_t>(static_cast<std::int16_t>(i)));
+                p += 2;
+            } else {
+                type |= encInt32;
+                Put32(p, static_cast<std::uint32_t>(i));
+                p += 4;
+            }
+            break;
+        }
+        if (!unchanged && v != ip) {
+            // Two or four decimals that read back exactly.
+            double s = std::nearbyint(v * 100);
+            if (std::fabs(s) <= INT32_MAX && s / 100 == v) {
+                type |= encScaled100;
+                Put32(p, static_cast<std::uint32_t>(static_cast<std::int32_t>(s)));
+                p += 4;
+                break;
+            }
+            s = std::nearbyint(v * 10000);
+            if (std::fabs(s) <= INT32_MAX && s / 10000 == v) {
+                type |= encScaled10000;
+                Put32(p, static_cast<std::uint32_t>(static_cast<std::int32_t>(s)));
+                p += 4;
+                break;
+            }
+        }
+        type |= encFloat;
+        std::memcpy(p, &v, 8);
+        p += 8;
+        break;
+    }
+    case TXLSCellType::String:
+        if (cell.SST <= 0xFFFF) {
+            type |= encSST16;
+            Put16(p, static_cast<std::uint16_t>(cell.SST));
+            p += 2;
+        } else {
+            type |= encSST32;
+            Put32(p, cell.SST);
+            p += 4;
+        }
+        break;
+    case TXLSCellType::Boolean:
+        type |= encBool;
+        *p++ = cell.Value ? 1 : 0;
+        break;
+    case TXLSCellType::Error:
+        type |= encError;
+        *p++ = cell.Value;
+        break;
+    case TXLSCellType::Formula:
+        type |= encFormula;
+        break;
+    }
+    out[0] = type;
+    return static_cast<std::size_t>(p - out);
+}
+
+bool TXLSCellMMU::TCellCursor::Next(TXLSCell& cell) {
+    if (FPos >= FEnd) return false;
+    std::uint8_t type = *FPos++;
+    if (type & encHasCol) {
+        FCol = Get16(FPos);
+        FPos += 2;
+    } else {
+        ++FCol;
+    }
+    cell.Col = static_cast<std::uint32_t>(FCol);
+    if (type & encHasStyle) {
+        cell.Style = Get16(FPos);
+        FPos += 2;
+    } else {
+        cell.Style = 0;
+    }
+    FLastEnc = type & 0x0F;
+    switch (FLastEnc) {
+    case encBlank:
+        cell.Type = TXLSCellType::Blank;
+        break;
+    case encInt8:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int8_t>(*FPos++);
+        cell.Number = static_cast<double>(FLastInt);
+        break;
+    case encInt16:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int16_t>(Get16(FPos));
+        FPos += 2;
+        cell.Number = static_cast<double>(FLastInt);
+        break;
+    case encInt32:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int32_t>(Get32(FPos));
+        FPos += 4;
+        cell.Number = static_cast<double>(FLastInt);
+        break;
+    case encScaled100:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int32_t>(Get32(FPos));
+        FPos += 4;
+        cell.Number = static_cast<double>(FLastInt) / 100;
+        break;
+    case encScaled10000:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int32_t>(Get32(FPos));
+        FPos += 4;
+        cell.Number = static_cast<double>(FLastInt) / 10000;
+        break;
+    case encFloat:
+        cell.Type = TXLSCellType::Number;
+        std::memcpy(&cell.Number, FPos, 8);
+        FPos += 8;
+        break;
+    case encSST16:
+        cell.Type = TXLSCellType::String;
+        cell.SST = Get16(FPos);
+        FPos += 2;
+        break;
+    case encSST32:
+        cell.Type = TXLSCellType::String;
+        cell.SST = Get32(FPos);
+        FPos += 4;
+        break;
+    case encBool:
+        cell.Type = TXLSCellType::Boolean;
+        cell.Value = *FPos++;
+        break;
+    case encError:
+        cell.Type = TXLSCellType::Error;
+        cell.Value = *FPos++;
+        break;
+    default:
+        cell.Type = TXLSCellType::Formula;
+        break;
+    }
+    return true;
+}
+
+TXLSCellMMU::TBlock* TXLSCellMMU::BlockFor(std::uint32_t row, bool create) {
+    std::uint32_t b = row / kRowsPerBlock;
+    if (b >= FBlocks.size()) {
+        if (!create) return nullptr;
+        FBlocks.resize(b + 1);
+    }
+    if (!FBlocks[b] && create) {
+        FBlocks[b] = std::make_unique<TBlock>();
+        // Filling in row order leaves the previous block finished: drop its slack.
+        if (b > 0 && FBlocks[b - 1]) {
+            auto& d = FBlocks[b - 1]->Data;
+            if (d.capacity() > d.size() + d.size() / 8) d.shrink_to_fit();
+        }
+    }
+    return FBlocks[b].get();
+}
+
+const TXLSCellMMU::TBlock* TXLSCellMMU::BlockFor(std::uint32_t row) const {
+    std::uint32_t b = row / kRowsPerBlock;
+    return b < FBlocks.size() ? FBlocks[b].get() : nullptr;
+}
+
+void TXLSCellMMU::DecodeRow(const TBlock& block, std::uint32_t index, std::vector<TXLSCell>& cells) {
+    cells.clear();
+    const std::uint8_t* base = block.Data.data();
+    TCellCursor cur(base + block.Begin(index), base + block.End(index));
+    TXLSCell c;
+    while (cur.Next(c)) cells.push_back(c);
+}
+
+void TXLSCellMMU::ReplaceRow(TBlock& block, std::uint32_t index, const std::vector<TXLSCell>& cells) {
+    std::vector<std::uint8_t> bytes(cells.size() * kMaxCellBytes);
+    std::size_t n = 0;
+    std::int32_t prev = -1;
+    for (const TXLSCell& c : cells) {
+        n += Encode(c, prev, bytes.data() + n);
+        prev = static_cast<std::int32_t>(c.Col);
+    }
+    if (index >= block.Used) {
+        for (std::uint32_t j = block.Used; j <= index; ++j) block.Offs[j] = static_cast<std::uint32_t>(block.Data.size());
+        block.Used = index + 1;
+    }
+    std::uint32_t begin = block.Begin(index), end = block.End(index);
+    std::int64_t delta = static_cast<std::int64_t>(n) - (end - begin);
+    if (delta > 0)
+        block.Data.insert(block.Data.begin() + end, static_cast<std::size_t>(delta), 0);
+    else if (delta < 0)
+        block.Data.erase(block.Data.begin() + end + delta, block.Data.begin() + end);
+    std::memcpy(block.Data.data() + begin, bytes.data(), n);
+    for (std::uint32_t j = index + 1; j < block.Used; ++j)
+        block.Offs[j] = static_cast<std::uint32_t>(block.Offs[j] + delta);
+}
+
+bool TXLSCellMMU::Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cellIn, TXLSCell* old) {
+    TBlock& b = *BlockFor(row, true);
+    std::uint32_t i = row % kRowsPerBlock;
+    if (!b.Recs[i].Present()) b.Recs[i] = TXLSRowRecord::Default();
+    TXLSCell cell = cellIn;
+    cell.Col = col;
+    std::uint32_t size = static_cast<std::uint32_t>(b.Data.size());
+    if (i + 1 >= b.Used) {
+        // The row is the last one of the block with cells: append when the
+        // column lies right of the row's cells.
+        std::int32_t lastCol = -1;
+        if (i < b.Used && b.Offs[i] != size) {
+            if (FAppendRow == static_cast<std::int64_t>(row)) {
+                lastCol = FAppendCol;
+            } else {
+                TCellCursor cur(b.Data.data() + b.Offs[i], b.Data.data() + size);
+                TXLSCell c;
+                while (cur.Next(c)) lastCol = static_cast<std::int32_t>(c.Col);
+            }
+        }
+        if (static_cast<std::int32_t>(col) > lastCol) {
+            for (std::uint32_t j = b.Used; j <= i; ++j) b.Offs[j] = size;
+            if (b.Used < i + 1) b.Used = i + 1;
+            std::uint8_t buf[kMaxCellBytes];
+            std::size_t n = Encode(cell, lastCol, buf);
+            b.Data.insert(b.Data.end(), buf, buf + n);
+            FAppendRow = row;
+            FAppendCol = static_cast<std::int32_t>(col);
+            ++FCellCount;
+            return false;
+        }
+    }
+    // General case: re-encode the row.
+    std::vector<TXLSCell> cells;
+    DecodeRow(b, i, cells);
+    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const TXLSCell& c, std::uint32_t k) { return c.Col < k; });
+    bool replaced = it != cells.end() && it->Col == col;
+    if (replaced) {
+        if (old) *old = *it;
+        if (cell.Style == 0) cell.Style = it->Style;
+        if (it->Type == TXLSCellType::Formula && cell.Type != TXLSCellType::Formula) FFormulas.erase(Key(col, row));
+        *it = cell;
+    } else {
+        cells.insert(it, cell);
+        ++FCellCount;
+    }
+    ReplaceRow(b, i, cells);
+    FAppendRow = -1;
+    return replaced;
+}
+
+bool TXLSCellMMU::Get(std::uint32_t col, std::uint32_t row, TXLSCell& cell) const {
+    const TBlock* b = BlockFor(row);
+    if (!b) return false;
+    std::uint32_t i = row % kRowsPerBlock;
+    if (i >= b->Used) return false;
+    TCellCursor cur(b->Data.data() + b->Begin(i), b->Data.data() + b->End(i));
+    while (cur.Next(cell)) {
+        if (cell.Col == col) return true;
+        if (cell.Col > col) return false;
+    }
+    return false;
+}
+
+bool TXLSCellMMU::Remove(std::uint32_t col, std::uint32_t row, TXLSCell* old) {
+    TBlock* b = BlockFor(row, false);
+    if (!b) return false;
+    std::uint32_t i = row % kRowsPerBlock;
+    if (i >= b->Used) return false;
+    std::vector<TXLSCell> cells;
+    DecodeRow(*b, i, cells);
+    auto it = std::find_if(cells.begin(), cells.end(), [col](const TXLSCell& c) { return c.Col == col; });
+    if (it == cells.end()) return false;
+    if (old) *old = *it;
+    if (it->Type == TXLSCellType::Formula) FFormulas.erase(Key(col, row));
+    cells.erase(it);
+    ReplaceRow(*b, i, cells);
+    --FCellCount;
+    FAppendRow = -1;
+    return true;
+}
+
+TXLSRowRecord TXLSCellMMU::RowRecord(std::uint32_t row) const {
+    const TBlock* b = BlockFor(row);
+    return b ? b->Recs[row % kRowsPerBlock] : TXLSRowRecord{};
+}
+
+void TXLSCellMMU::SetRowRecord(std::uint32_t row, const TXLSRowRecord& rec) {
+    TXLSRowRecord r = rec;
+    r.Flags |= rfPresent;
+    BlockFor(row, true)->Recs[row % kRowsPerBlock] = r;
+}
+
+const TXLSFormula* TXLSCellMMU::Formula(std::uint32_t col, std::uint32_t row) const {
+    auto it = FFormulas.find(Key(col, row));
+    return it == FFormulas.end() ? nullptr : &it->second;
+}
+
+void TXLSCellMMU::SetFormula(std::uint32_t col, std::uint32_t row, const TXLSFormula& formula, std::uint16_t style) {
+    TXLSCell c;
+    c.Type = TXLSCellType::Formula;
+    c.Style = style;
+    Set(col, row, c);
+    FFormulas[Key(col, row)] = formula;
+}
+
+TXLSDimension TXLSCellMMU::CalcDimension() const {
+    TXLSDimension d;
+    TRowIterator rows(*this);
+    TRowView v;
+    while (rows.Next(v)) {
+        TCellCursor cur(v.Begin, v.End);
+        TXLSCell c;
+        while (cur.Next(c)) {
+            if (c.Type == TXLSCellType::Blank) continue;
+            int col = static_cast<int>(c.Col);
+            if (d.FirstRow < 0) d.FirstRow = static_cast<int>(v.Row);
+            d.LastRow = static_cast<int>(v.Row);
+            if (d.FirstCol < 0 || col < d.FirstCol) d.FirstCol = col;
+            if (col > d.LastCol) d.LastCol = col;
+        }
+    }
+    return d;
+}
+
+void TXLSCellMMU::Clear() {
+    FBlocks.clear();
+    FBlocks.shrink_to_fit();
+    FFormulas.clear();
+    FCellCount = 0;
+    FAppendRow = -1;
+}
+
+std::size_t TXLSCellMMU::MemoryUsed() const {
+    std::size_t n = FBlocks.capacity() * sizeof(void*);
+    for (const auto& b : FBlocks)
+        if (b) n += sizeof(TBlock) + b->Data.capacity();
+    return n;
+}
+
+bool TXLSCellMMU::TRowIterator::Next(TRowView& view) {
+    const auto& blocks = FStore.FBlocks;
+    while (FBlock < blocks.size()) {
+        const TBlock* b = blocks[FBlock].get();
+        if (b) {
+            while (FIndex < kRowsPerBlock) {
+                std::uint32_t i = FIndex++;
+                if (!b->Recs[i].Present()) continue;
+                view.Row = FBlock * kRowsPerBlock + i;
+                view.Rec = b->Recs[i];
+                view.Begin = b->Data.data() + b->Begin(i);
+                view.End = b->Data.data() + (i < b->Used ? b->End(i) : b->Begin(i));
+                return true;
+            }
+        }
+        ++FBlock;
+        FIndex = 0;
+    }
+    return false;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The cell store of one sheet: cells addressed by zero-based column and row,
+// kept compact so that a sheet of a million rows fits in little memory.
+//
+// Layout: rows are grouped in blocks of 64. A block holds the row records of
+// its rows and one byte buffer with the cells of its rows one row after the
+// other, each row's cells in ascending column order. A cell is a type byte, an
+// optional 16-bit column (absent when the column follows the previous cell's),
+// an optional 16-bit style index and the smallest encoding of its value:
+// 8/16/32-bit integers, 32-bit integers scaled by 100 or 10000, 64-bit floats,
+// 16/32-bit shared-string indexes. Filling rows in order appends at the end of
+// the last block; other writes re-encode the one row they touch.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/XLSTypes.h"
+
+// A decoded cell.
+struct TXLSCell {
+    std::uint32_t Col = 0;
+    TXLSCellType Type = TXLSCellType::Blank;
+    std::uint16_t Style = 0;
+    double Number = 0;           // Number
+    std::uint32_t SST = 0;       // String: shared-string slot
+    std::uint8_t Value = 0;      // Boolean: 0/1; Error: TXLSCellError
+};
+
+// A formula cell's formula and cached result (formula cells come only from read
+// files; the model keeps them for writing back).
+struct TXLSFormula {
+    std::string Formula;       // text of the f element
+    std::string FormulaAttrs;  // raw attributes of the f element (t, ref, si, ...), may be empty
+    TXLSCellType ResultType = TXLSCellType::Number;  // Number, String, Boolean or Error
+    double Number = 0;
+    std::string Text;          // String result
+    std::uint8_t Value = 0;    // Boolean / Error result
+};
+
+// Rounds a number the way the store keeps it: to 12 decimals, halves to even,
+// except values whose integer part is 0 and which are below 1e-8 (zero, all of
+// (-1, 0] and tiny positive values), which stay unchanged.
+double XLSRoundNumber(double value);
+
+class TXLSCellMMU {
+public:
+    static constexpr std::uint32_t kRowsPerBlock = 64;
+
+    TXLSCellMMU();
+    ~TXLSCellMMU();
+    TXLSCellMMU(const TXLSCellMMU&) = delete;
+    TXLSCellMMU& operator=(const TXLSCellMMU&) = delete;
+
+    // Stores a cell (a number is rounded and encoded here). An existing cell at
+    // the place is replaced; when the new cell's style is 0 it keeps the old
+    // style. When old is given it receives the replaced cell and the result is
+    // true when there was one (so the caller can release a shared string).
+    bool Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cell, TXLSCell* old = nullptr);
+    // Finds a cell; false when the place is empty.
+    bool Get(std::uint32_t col, std::uint32_t row, TXLSCell& cell) const;
+    // Removes a cell; returns it in old.
+    bool Remove(std::uint32_t col, std::uint32_t row, TXLSCell* old = nullptr);
+
+    // Row records. A row's record exists once a cell was put in it (the default
+    // record) or a reader set one.
+    TXLSRowRecord RowRecord(std::uint32_t row) const;
+    void SetRowRecord(std::uint32_t row, const TXLSRowRecord& rec);
+
+    // Formula side table (cells of type Formula).
+    const TXLSFormula* Formula(std::uint32_t col, std::uint32_t row) const;
+    void SetFormula(std::uint32_t col, std::uint32_t row, const TXLSFormula& formula, std::uint16_t style = 0);
+
+    // Dimension of the cells that hold a value (blank cells do not count).
+    TXLSDimension CalcDimension() const;
+    bool HasCells() const { return FCellCount > 0; }
+    std::uint64_t CellCount() const { return FCellCount; }
+    void Clear();
+    std::size_t MemoryUsed() const;
+
+    // Walking rows in ascending order for the writers: a row is visited when it
+    // has cells or a record. Cells are decoded with TCellCursor.
+    struct TRowView {
+        std::uint32_t Row;
+        TXLSRowRecord Rec;
+        const std::uint8_t* Begin;
+        const std::uint8_t* End;
+    };
+    class TRowIterator {
+    public:
+        explicit TRowIterator(const TXLSCellMMU& store) : FStore(store) {}
+        bool Next(TRowView& view);
+    private:
+        const TXLSCellMMU& FStore;
+        std::uint32_t FBlock = 0;
+        std::uint32_t FIndex = 0;
+    };
+    class TCellCursor {
+    public:
+        TCellCursor(const std::uint8_t* begin, const std::uint8_t* end) : FPos(begin), FEnd(end) {}
+        bool Next(TXLSCell& cell);
+        // Raw number encoding of the last Next (for fast number text).
+        std::uint8_t LastEncoding() const { return FLastEnc; }
+        std::int64_t LastInt() const { return FLastInt; }
+    private:
+        const std::uint8_t* FPos;
+        const std::uint8_t* FEnd;
+        std::int32_t FCol = -1;
+        std::uint8_t FLastEnc = 0;
+        std::int64_t FLastInt = 0;
+    };
+
+    // Encodings of the type byte (low 4 bits).
+    enum : std::uint8_t {
+        encBlank = 0, encInt8, encInt16, encInt32, encScaled100, encScaled10000, encFloat,
+        encSST16, encSST32, encBool, encError, encFormula,
+        encHasStyle = 0x10, encHasCol = 0x20,
+    };
+
+private:
+    struct TBlock {
+        // Rows Used and above hold no cells; row i < Used starts at Offs[i] and
+        // ends where the next row starts (the last one at Data.size()).
+        std::uint32_t Offs[kRowsPerBlock] = {};
+        std::uint32_t Used = 0;
+        TXLSRowRecord Recs[kRowsPerBlock];
+        std::vector<std::uint8_t> Data;
+        std::uint32_t Begin(std::uint32_t i) const { return i < Used ? Offs[i] : static_cast<std::uint32_t>(Data.size()); }
+        std::uint32_t End(std::uint32_t i) const { return i + 1 < Used ? Offs[i + 1] : static_cast<std::uint32_t>(Data.size()); }
+    };
+    TBlock* BlockFor(std::uint32_t row, bool create);
+    const TBlock* BlockFor(std::uint32_t row) const;
+    static std::size_t Encode(const TXLSCell& cell, std::int32_t prevCol, std::uint8_t* out);
+    void ReplaceRow(TBlock& block, std::uint32_t index, const std::vector<TXLSCell>& cells);
+    static void DecodeRow(const TBlock& block, std::uint32_t index, std::vector<TXLSCell>& cells);
+    static std::uint64_t Key(std::uint32_t col, std::uint32_t row) { return (static_cast<std::uint64_t>(row) << 16) | col; }
+
+    std::vector<std::unique_ptr<TBlock>> FBlocks;
+    std::uint64_t FCellCount = 0;
+    // Last column of the row that was appended to last: lets in-order filling
+    // append without scanning the row.
+    std::int64_t FAppendRow = -1;
+    std::int32_t FAppendCol = -1;
+    std::unordered_map<std::uint64_t, TXLSFormula> FFormulas;
+};

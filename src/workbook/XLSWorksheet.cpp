@@ -1,0 +1,194 @@
+#include "workbook/XLSWorksheet.h"
+
+#include <cmath>
+
+#include "app/Exception.h"
+#include "workbook/XLSWorkbook.h"
+
+TXLSWorksheet::TXLSWorksheet(TXLSWorkbook& workbook, TXc12DataWorksheet& data) : FWorkbook(workbook), FData(data) {}
+
+void TXLSWorksheet::SetName(const std::string& name) {
+    std::string cut = XLSCutChars(name, 31);
+    std::string upper = XLSUpperCase(cut);
+    for (int i = 0; i < FWorkbook.Count(); ++i) {
+        const TXLSWorksheet& other = FWorkbook.Items(i);
+        if (&other != this && XLSUpperCase(other.Name()) == upper) {
+            FWorkbook.AddWarning(3003, "There is allready a sheet with name \"" + cut + "\"");
+            return;
+        }
+    }
+    FData.Name = cut;
+}
+
+std::uint16_t TXLSWorksheet::NewCellStyle(std::uint32_t col, std::uint32_t row) const {
+    for (const auto& cs : FData.ColumnStyles)
+        if (col >= cs.First && col <= cs.Last && cs.Style) return cs.Style;
+    TXLSRowRecord rec = FData.Cells.RowRecord(row);
+    if (rec.Present() && (rec.Flags & rfCustomFormat)) return rec.Style;
+    return 0;
+}
+
+static void CheckPlace(std::uint32_t col, std::uint32_t row) {
+    if (col >= XLSX_MAX_COLS || row >= XLSX_MAX_ROWS) throw Exception("Index out of range");
+}
+
+void TXLSWorksheet::Extend(std::uint32_t col, std::uint32_t row) {
+    TXLSDimension& d = FData.Dimension;
+    int c = static_cast<int>(col), r = static_cast<int>(row);
+    if (d.LastRow < 0) {
+        d.FirstRow = d.LastRow = r;
+        d.FirstCol = d.LastCol = c;
+        return;
+    }
+    if (r < d.FirstRow) d.FirstRow = r;
+    if (r > d.LastRow) d.LastRow = r;
+    if (c < d.FirstCol || d.FirstCol < 0) d.FirstCol = c;
+    if (c > d.LastCol) d.LastCol = c;
+}
+
+void TXLSWorksheet::ReleaseOld(const TXLSCell& old) {
+    if (old.Type == TXLSCellType::String) FWorkbook.Manager().SST.Release(old.SST);
+}
+
+void TXLSWorksheet::Put(std::uint32_t col, std::uint32_t row, TXLSCell& cell) {
+    if (cell.Style == 0 && (!FData.ColumnStyles.empty() || (FData.Cells.RowRecord(row).Flags & rfCustomFormat)))
+        cell.Style = NewCellStyle(col, row);
+    TXLSCell old;
+    if (FData.Cells.Set(col, row, cell, &old)) ReleaseOld(old);
+    if (cell.Type != TXLSCellType::Blank) Extend(col, row);
+}
+
+void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, const std::string& text) {
+    CheckPlace(col, row);
+    TXLSCell existing;
+    if (FData.Cells.Get(col, row, existing) && existing.Type == TXLSCellType::Formula) {
+        TXLSFormula f = *FData.Cells.Formula(col, row);
+        f.ResultType = TXLSCellType::String;
+        f.Text = text;
+        FData.Cells.SetFormula(col, row, f, existing.Style);
+        return;
+    }
+    TXLSCell cell;
+    cell.Type = TXLSCellType::String;
+    // Add before the old entry is released, so rewriting the same text keeps its slot.
+    cell.SST = FWorkbook.Manager().SST.AddString(text);
+    Put(col, row, cell);
+}
+
+void TXLSWorksheet::SetAsFloat(std::uint32_t col, std::uint32_t row, double value) { SetNumberStyled(col, row, value, 0); }
+
+void TXLSWorksheet::SetNumberStyled(std::uint32_t col, std::uint32_t row, double value, std::uint16_t style) {
+    CheckPlace(col, row);
+    // Spreadsheet files have no text for these; refuse rather than write a corrupt file.
+    if (!std::isfinite(value)) throw Exception("Invalid floating point value");
+    double v = XLSRoundNumber(value);
+    TXLSCell existing;
+    if (FData.Cells.Get(col, row, existing) && existing.Type == TXLSCellType::Formula) {
+        TXLSFormula f = *FData.Cells.Formula(col, row);
+        f.ResultType = TXLSCellType::Number;
+        f.Number = v;
+        FData.Cells.SetFormula(col, row, f, style ? style : existing.Style);
+        return;
+    }
+    TXLSCell cell;
+    cell.Type = TXLSCellType::Number;
+    cell.Number = v;
+    cell.Style = style;
+    Put(col, row, cell);
+}
+
+void TXLSWorksheet::SetAsBoolean(std::uint32_t col, std::uint32_t row, bool value) {
+    CheckPlace(col, row);
+    TXLSCell cell;
+    cell.Type = TXLSCellType::Boolean;
+    cell.Value = value ? 1 : 0;
+    Put(col, row, cell);
+}
+
+void TXLSWorksheet::SetAsError(std::uint32_t col, std::uint32_t row, TXLSCellError error) {
+    CheckPlace(col, row);
+    TXLSCell cell;
+    cell.Type = TXLSCellType::Error;
+    cell.Value = static_cast<std::uint8_t>(error);
+    Put(col, row, cell);
+}
+
+void TXLSWorksheet::SetAsBlank(std::uint32_t col, std::uint32_t row, std::uint16_t style) {
+    CheckPlace(col, row);
+    TXLSCell cell;
+    cell.Type = TXLSCellType::Blank;
+    cell.Style = style;
+    Put(col, row, cell);
+}
+
+void TXLSWorksheet::SetAsSSTIndex(std::uint32_t col, std::uint32_t row, std::uint32_t index, std::uint16_t style) {
+    CheckPlace(col, row);
+    FWorkbook.Manager().SST.AddRef(index);
+    TXLSCell cell;
+    cell.Type = TXLSCellType::String;
+    cell.SST = index;
+    cell.Style = style;
+    Put(col, row, cell);
+}
+
+void TXLSWorksheet::SetFormula(std::uint32_t col, std::uint32_t row, const TXLSFormula& formula, std::uint16_t style) {
+    CheckPlace(col, row);
+    TXLSCell old;
+    if (FData.Cells.Get(col, row, old)) ReleaseOld(old);
+    FData.Cells.SetFormula(col, row, formula, style);
+    Extend(col, row);
+}
+
+void TXLSWorksheet::ClearCell(std::uint32_t col, std::uint32_t row) {
+    TXLSCell old;
+    if (FData.Cells.Remove(col, row, &old)) ReleaseOld(old);
+}
+
+void TXLSWorksheet::CalcDimensions() { FData.Dimension = FData.Cells.CalcDimension(); }
+
+std::string TXLSWorksheet::GetAsString(std::uint32_t col, std::uint32_t row) const {
+    TXLSCell c;
+    if (!FData.Cells.Get(col, row, c)) return {};
+    switch (c.Type) {
+    case TXLSCellType::Blank: return {};
+    case TXLSCellType::Number: return XLSNumberText(c.Number);
+    case TXLSCellType::String: return std::string(FWorkbook.Manager().SST.Text(c.SST));
+    case TXLSCellType::Boolean: return c.Value ? "TRUE" : "FALSE";
+    case TXLSCellType::Error: return XLSErrorText(static_cast<TXLSCellError>(c.Value));
+    case TXLSCellType::Formula: {
+        const TXLSFormula* f = FData.Cells.Formula(col, row);
+        if (!f) return {};
+        switch (f->ResultType) {
+        case TXLSCellType::Number: return XLSNumberText(f->Number);
+        case TXLSCellType::Boolean: return f->Value ? "TRUE" : "FALSE";
+        case TXLSCellType::Error: return XLSErrorText(static_cast<TXLSCellError>(f->Value));
+        default: return f->Text;
+        }
+    }
+    }
+    return {};
+}
+
+std::string TXLSWorksheet::GetAsFmtString(std::uint32_t col, std::uint32_t row) const {
+    // Number formats are shown in their general form.
+    return GetAsString(col, row);
+}
+
+TXLSVariant TXLSWorksheet::GetAsVariant(std::uint32_t col, std::uint32_t row) const {
+    TXLSCell c;
+    if (!FData.Cells.Get(col, row, c)) return {};
+    switch (c.Type) {
+    case TXLSCellType::Number: return c.Number;
+    case TXLSCellType::String: return std::string(FWorkbook.Manager().SST.Text(c.SST));
+    case TXLSCellType::Boolean: return c.Value != 0;
+    case TXLSCellType::Formula: {
+        const TXLSFormula* f = FData.Cells.Formula(col, row);
+        if (!f) return {};
+        if (f->ResultType == TXLSCellType::Number) return f->Number;
+        if (f->ResultType == TXLSCellType::Boolean) return f->Value != 0;
+        return GetAsString(col, row);
+    }
+    case TXLSCellType::Error: return std::string(XLSErrorText(static_cast<TXLSCellError>(c.Value)));
+    default: return {};
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Writing zip archives: the container of .xlsx packages.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The output file of a workbook write: created (replacing an existing file)
+// when constructed; every failure raises the file system's error text.
+class TXLSFileStream {
+public:
+    explicit TXLSFileStream(const std::string& path);
+    ~TXLSFileStream();
+    TXLSFileStream(const TXLSFileStream&) = delete;
+    TXLSFileStream& operator=(const TXLSFileStream&) = delete;
+
+    void Write(const void* data, std::size_t size);
+    // Writes at an earlier position without moving the end.
+    void WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+    std::uint64_t Position() const { return FPos + FBuf.size(); }
+    void Flush();
+    void Close();
+    const std::string& Path() const { return FPath; }
+
+private:
+    [[noreturn]] void Fail(const char* what, int err) const;
+    std::string FPath;
+    int FFd = -1;
+    std::uint64_t FPos = 0;  // file offset of FBuf[0]
+    std::vector<char> FBuf;
+};
+
+// Zip writer: one entry at a time, each deflated (raw deflate, level 1) while
+// it is written. Compression and the file writes run on a worker thread so
+// that the caller can produce the next data meanwhile.
+class TXLSZipArchive {
+public:
+    explicit TXLSZipArchive(TXLSFileStream& stream);
+    ~TXLSZipArchive();
+    TXLSZipArchive(const TXLSZipArchive&) = delete;
+    TXLSZipArchive& operator=(const TXLSZipArchive&) = delete;
+
+    // Starts an entry. Raises "Duplicate file \"%s\" in Zip" when an entry of
+    // that name (ignoring case) was written before.
+    void BeginEntry(const std::string& name);
+    void Write(const void* data, std::size_t size);
+    // Finishes the entry: its local header is rewritten with CRC and sizes. An
+    // empty entry is stored (method 0) with no data.
+    void EndEntry();
+    // Writes the central directory and the end record.
+    void Close();
+    bool InEntry() const { return FInEntry; }
+
+    // Buffer of the entry being written: callers may fill it directly.
+    char* BufPos() { return FCur->data() + FCurLen; }
+    std::size_t BufFree() const { return kBufSize - FCurLen; }
+    void BufCommit(std::size_t n) {
+        FCurLen += n;
+        if (FCurLen == kBufSize) Submit();
+    }
+    static constexpr std::size_t kBufSize = 256 * 1024;
+
+private:
+    struct TEntry {
+        std::string Name;
+        std::uint64_t Offset = 0;
+        std::uint32_t Crc = 0;
+        std::uint64_t CompSize = 0;
+        std::uint64_t Size = 0;
+        std::uint16_t Method = 8;
+        std::uint16_t Time = 0, Date = 0;
+    };
+    using TBuf = std::vector<char>;
+    void Submit();
+    void Worker();
+    void Compress(const char* data, std::size_t size, bool finish);
+    void WaitIdle();
+    void RethrowWorkerError();
+    void WriteLocalHeader(const TEntry& e, bool atEnd);
+
+    TXLSFileStream& FStream;
+    std::vector<TEntry> FEntries;
+    std::vector<std::string> FUpperNames;
+    bool FInEntry = false;
+    bool FClosed = false;
+    struct TZ;
+    std::unique_ptr<TZ> FZ;
+    std::vector<char> FOut;  // compressed output buffer (worker side)
+
+    // Hand-over to the worker thread.
+    std::unique_ptr<TBuf> FCur;
+    std::size_t FCurLen = 0;
+    std::mutex FMutex;
+    std::condition_variable FCond;
+    std::deque<std::pair<std::unique_ptr<TBuf>, std::size_t>> FQueue;
+    std::vector<std::unique_ptr<TBuf>> FFree;
+    bool FBusy = false;
+    bool FStop = false;
+    std::exception_ptr FError;
+    std::thread FThread;
+};

@@ -1,0 +1,250 @@
+#include "workbook/Xc12DataSST.h"
+
+#include <cstring>
+
+#include "app/Exception.h"
+
+namespace {
+
+constexpr std::size_t kChunkSize = 1 << 20;
+constexpr std::size_t kOwnChunk = 1 << 16;  // longer texts get a chunk of their own
+
+inline std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return h;
+}
+
+std::uint32_t HashText(std::string_view s) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    const char* p = s.data();
+    std::size_t n = s.size();
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = Mix(h ^ w) + 0x9E3779B97F4A7C15ull;
+        p += 8;
+        n -= 8;
+    }
+    if (n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = Mix(h ^ w);
+    }
+    return static_cast<std::uint32_t>(Mix(h));
+}
+
+}  // namespace
+
+TXc12DataSST::TXc12DataSST() { FHash.assign(1024, 0); }
+TXc12DataSST::~TXc12DataSST() = default;
+
+void TXc12DataSST::Clear() {
+    FEntries.clear();
+    FEntries.shrink_to_fit();
+    FUsed = 0;
+    FHoles = {};
+    FHash.assign(1024, 0);
+    FHashUsed = 0;
+    FChunks.clear();
+    FChunkPos = nullptr;
+    FChunkLeft = 0;
+    FChunkBytes = 0;
+    FRich.clear();
+}
+
+const char* TXc12DataSST::StoreText(std::string_view text) {
+    if (text.empty()) return "";
+    if (text.size() >= kOwnChunk) {
+        FChunks.emplace_back(new char[text.size()]);
+        FChunkBytes += text.size();
+        std::memcpy(FChunks.back().get(), text.data(), text.size());
+        return FChunks.back().get();
+    }
+    if (FChunkLeft < text.size()) {
+        // Keep the current chunk last so that later small texts still use it.
+        FChunks.emplace_back(new char[kChunkSize]);
+        FChunkBytes += kChunkSize;
+        FChunkPos = FChunks.back().get();
+        FChunkLeft = kChunkSize;
+    }
+    char* p = FChunkPos;
+    std::memcpy(p, text.data(), text.size());
+    FChunkPos += text.size();
+    FChunkLeft -= text.size();
+    return p;
+}
+
+bool TXc12DataSST::HashFind(std::string_view text, std::uint32_t hash, std::uint32_t& index) const {
+    std::size_t mask = FHash.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        std::uint64_t v = FHash[i];
+        if (v == 0) return false;
+        if (static_cast<std::uint32_t>(v >> 32) == hash) {
+            std::uint32_t idx = static_cast<std::uint32_t>(v) - 1;
+            const TEntry& e = FEntries[idx];
+            if (e.Len == text.size() && std::memcmp(e.Text, text.data(), e.Len) == 0) {
+                index = idx;
+                return true;
+            }
+        }
+    }
+}
+
+void TXc12DataSST::HashGrow() {
+    std::vector<std::uint64_t> old(FHash.size() * 2, 0);
+    old.swap(FHash);
+    std::size_t mask = FHash.size() - 1;
+    for (std::uint64_t v : old) {
+        if (!v) continue;
+        std::size_t i = static_cast<std::uint32_t>(v >> 32) & mask;
+        while (FHash[i]) i = (i + 1) & mask;
+        FHash[i] = v;
+    }
+}
+
+void TXc12DataSST::HashInsert(std::uint32_t hash, std::uint32_t index) {
+    if ((FHashUsed + 1) * 2 > FHash.size()) HashGrow();
+    std::size_t mask = FHash.size() - 1;
+    std::size_t i = hash & mask;
+    while (FHash[i]) i = (i + 1) & mask;
+    FHash[i] = (static_cast<std::uint64_t>(hash) << 32) | (index + 1);
+    ++FHashUsed;
+}
+
+void TXc12DataSST::HashRemove(std::uint32_t index) {
+    const TEntry& e = FEntries[index];
+    std::uint32_t hash = HashText({e.Text, e.Len});
+    std::size_t mask = FHash.size() - 1;
+    std::size_t i = hash & mask;
+    while (FHash[i] && static_cast<std::uint32_t>(FHash[i]) != index + 1) i = (i + 1) & mask;
+    if (!FHash[i]) return;  // not hashed (a duplicate loaded text or a rich entry)
+    // Backward-shift deletion keeps every probe chain unbroken.
+    std::size_t j = i;
+    for (;;) {
+        FHash[i] = 0;
+        for (;;) {
+            j = (j + 1) & mask;
+            if (!FHash[j]) {
+                --FHashUsed;
+                return;
+            }
+            std::size_t home = static_cast<std::uint32_t>(FHash[j] >> 32) & mask;
+            // Move FHash[j] into the gap at i unless its home lies cyclically in (i, j].
+            bool stay = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stay) break;
+        }
+        FHash[i] = FHash[j];
+        i = j;
+    }
+}
+
+std::uint32_t TXc12DataSST::NewSlot(std::string_view text, std::uint32_t refs) {
+    TEntry e{StoreText(text), static_cast<std::uint32_t>(text.size()), refs};
+    std::uint32_t index;
+    if (!FHoles.empty()) {
+        index = FHoles.top();
+        FHoles.pop();
+        FEntries[index] = e;
+    } else {
+        index = static_cast<std::uint32_t>(FEntries.size());
+        FEntries.push_back(e);
+    }
+    ++FUsed;
+    return index;
+}
+
+std::uint32_t TXc12DataSST::AddString(std::string_view text) {
+    std::uint32_t hash = HashText(text);
+    std::uint32_t index;
+    if (HashFind(text, hash, index)) {
+        ++FEntries[index].Refs;
+        return index;
+    }
+    index = NewSlot(text, 1);
+    HashInsert(hash, index);
+    return index;
+}
+
+std::uint32_t TXc12DataSST::AddLoaded(std::string_view plainText) {
+    std::uint32_t hash = HashText(plainText);
+    std::uint32_t existing;
+    bool known = HashFind(plainText, hash, existing);
+    std::uint32_t index = static_cast<std::uint32_t>(FEntries.size());
+    FEntries.push_back({StoreText(plainText), static_cast<std::uint32_t>(plainText.size()), 0});
+    ++FUsed;
+    if (!known) HashInsert(hash, index);
+    return index;
+}
+
+std::uint32_t TXc12DataSST::AddLoadedRich(std::string_view plainText, std::string_view siInnerXml) {
+    std::uint32_t index = static_cast<std::uint32_t>(FEntries.size());
+    FEntries.push_back({StoreText(plainText), static_cast<std::uint32_t>(plainText.size()), 0});
+    ++FUsed;
+    FRich.emplace(index, std::string(siInnerXml));
+    return index;
+}
+
+void TXc12DataSST::CheckIndex(std::uint32_t index) const {
+    if (index >= FEntries.size() || FEntries[index].Refs == kHole) throw Exception("Index out of range");
+}
+
+void TXc12DataSST::AddRef(std::uint32_t index) {
+    CheckIndex(index);
+    ++FEntries[index].Refs;
+}
+
+void TXc12DataSST::Release(std::uint32_t index) {
+    CheckIndex(index);
+    TEntry& e = FEntries[index];
+    if (e.Refs > 1) {
+        --e.Refs;
+        return;
+    }
+    // Last reference gone: free the entry.
+    HashRemove(index);
+    FRich.erase(index);
+    --FUsed;
+    if (index + 1 == FEntries.size()) {
+        FEntries.pop_back();
+        // Trailing holes go as well; the heap drops them lazily.
+        while (!FEntries.empty() && FEntries.back().Refs == kHole) FEntries.pop_back();
+        if (!FHoles.empty()) {
+            std::vector<std::uint32_t> keep;
+            while (!FHoles.empty()) {
+                if (FHoles.top() < FEntries.size()) keep.push_back(FHoles.top());
+                FHoles.pop();
+            }
+            for (auto h : keep) FHoles.push(h);
+        }
+    } else {
+        e = {"", 0, kHole};
+        FHoles.push(index);
+    }
+}
+
+std::string_view TXc12DataSST::Text(std::uint32_t index) const {
+    if (index >= FEntries.size()) throw Exception("Index out of range");
+    const TEntry& e = FEntries[index];
+    return {e.Text, e.Len};
+}
+
+std::uint32_t TXc12DataSST::RefCount(std::uint32_t index) const {
+    if (index >= FEntries.size()) throw Exception("Index out of range");
+    return FEntries[index].Refs == kHole ? 0 : FEntries[index].Refs;
+}
+
+bool TXc12DataSST::IsHole(std::uint32_t index) const {
+    return index < FEntries.size() && FEntries[index].Refs == kHole;
+}
+
+const std::string* TXc12DataSST::RichXml(std::uint32_t index) const {
+    if (FRich.empty()) return nullptr;
+    auto it = FRich.find(index);
+    return it == FRich.end() ? nullptr : &it->second;
+}
+
+std::size_t TXc12DataSST::MemoryUsed() const {
+    return FChunkBytes + FEntries.capacity() * sizeof(TEntry) + FHash.capacity() * sizeof(std::uint64_t);
+}

@@ -1,0 +1,47 @@
+#include "workbook/Xc12Manager.h"
+
+#include "app/Exception.h"
+
+TXc12Manager::TXc12Manager() = default;
+
+bool TXc12Manager::HasKeptTheme() const {
+    for (const auto& p : KeptParts)
+        if (p.ContentType == "application/vnd.openxmlformats-officedocument.theme+xml") return true;
+    return false;
+}
+
+void TXc12Manager::Clear() {
+    Sheets.clear();
+    SST.Clear();
+    StyleSheet.Reset();
+    Workbook = {};
+    CoreXml.clear();
+    KeptParts.clear();
+    KeptDefaults.clear();
+    KeptRootRels.clear();
+    KeptWorkbookRels.clear();
+}
+
+TXc12DataWorksheet* TXc12Manager::InsertSheet(std::size_t index, const std::string& name) {
+    if (index > Sheets.size()) index = Sheets.size();
+    auto sheet = std::make_unique<TXc12DataWorksheet>();
+    sheet->Name = name;
+    auto* p = sheet.get();
+    Sheets.insert(Sheets.begin() + static_cast<std::ptrdiff_t>(index), std::move(sheet));
+    return p;
+}
+
+void TXc12Manager::DeleteSheet(std::size_t index) {
+    if (index >= Sheets.size()) throw Exception("Index out of range");
+    // Release the shared strings the sheet's cells refer to.
+    TXc12DataWorksheet& s = *Sheets[index];
+    TXLSCellMMU::TRowIterator rows(s.Cells);
+    TXLSCellMMU::TRowView v;
+    while (rows.Next(v)) {
+        TXLSCellMMU::TCellCursor cur(v.Begin, v.End);
+        TXLSCell c;
+        while (cur.Next(c))
+            if (c.Type == TXLSCellType::String) SST.Release(c.SST);
+    }
+    Sheets.erase(Sheets.begin() + static_cast<std::ptrdiff_t>(index));
+}

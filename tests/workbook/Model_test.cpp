@@ -1,0 +1,156 @@
+// The workbook model: sheets and their names, cells, numbers, shared strings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/Exception.h"
+#include "workbook/XLSDocument.h"
+
+namespace {
+
+TEST(WorkbookModel, NewWorkbookHasSheet1AndNamesAreRegenerated) {
+    TXLSDocument doc;
+    EXPECT_EQ(doc.Version(), xvExcel2007);
+    ASSERT_EQ(doc.Count(), 1);
+    EXPECT_EQ(doc.Items(0).Name(), "Sheet1");
+    doc.Delete(0, 1);
+    EXPECT_EQ(doc.Count(), 0);
+    doc.Insert(0, 1);
+    ASSERT_EQ(doc.Count(), 1);
+    EXPECT_EQ(doc.Items(0).Name(), "Sheet1");
+}
+
+TEST(WorkbookModel, GeneratedNamesSkipTakenNamesInAnyCase) {
+    TXLSDocument doc;
+    doc.Items(0).SetName("sheet2");
+    doc.Add();
+    EXPECT_EQ(doc.Items(1).Name(), "Sheet3");
+    doc.Insert(0, 2);
+    ASSERT_EQ(doc.Count(), 4);
+    for (int i = 0; i < doc.Count(); ++i) EXPECT_EQ(doc.Items(i).Index(), i);
+    EXPECT_EQ(doc.SheetByName("SHEET2"), &doc.Items(2));
+}
+
+TEST(WorkbookModel, SetNameCutsAndRefusesDuplicates) {
+    TXLSDocument doc;
+    doc.Add();
+    doc.Items(0).SetName(std::string(40, 'x'));
+    EXPECT_EQ(doc.Items(0).Name(), std::string(31, 'x'));
+    doc.Items(1).SetName(std::string(31, 'X'));
+    EXPECT_EQ(doc.Items(1).Name(), "Sheet2");
+    ASSERT_EQ(doc.Warnings().size(), 1u);
+    EXPECT_EQ(doc.Warnings()[0].Code, 3003);
+    EXPECT_EQ(doc.Warnings()[0].Message, "There is allready a sheet with name \"" + std::string(31, 'X') + "\"");
+    // Multi-byte characters count as one.
+    std::string cyr;
+    for (int i = 0; i < 40; ++i) cyr += "\xD0\x96";  // Ж
+    doc.Items(1).SetName(cyr);
+    EXPECT_EQ(doc.Items(1).Name().size(), 62u);
+}
+
+TEST(WorkbookModel, MoreThan1001TakenNamesRaise) {
+    TXLSDocument doc;
+    doc.Delete(0, 1);
+    for (int i = 1; i <= 1002; ++i) {
+        doc.Add();
+    }
+    // Sheets are Sheet1..Sheet1002; rename them so every candidate is taken.
+    for (int i = 0; i < doc.Count(); ++i) doc.Items(i).SetName("Tmp" + std::to_string(i));
+    for (int i = 0; i < doc.Count(); ++i) doc.Items(i).SetName("Sheet" + std::to_string(i + 1003));
+    try {
+        doc.Add();
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Can not create unique worksheet name");
+    }
+    EXPECT_EQ(doc.Count(), 1002);
+}
+
+TEST(WorkbookModel, NumbersAreRoundedAndKeptExactly) {
+    struct Case {
+        double in, out;
+    } cases[] = {
+        {0.9876543210987654, 0.987654321099},
+        {-0.9876543210987654, -0.9876543210987654},
+        {1234.5, 1234.5},
+        {5e-9, 5e-9},
+        {0, 0},
+        {127, 127},
+        {-129, -129},
+        {70000, 70000},
+        {3e9, 3e9},
+        {0.29, 0.29},
+        {-12345.6789, -12345.6789},
+        {1e15, 1e15},
+        {-1.0000000000004, -1.0},
+        {987654321098765432.0, 987654321098765432.0},
+    };
+    TXLSDocument doc;
+    auto& s = doc.Items(0);
+    for (std::uint32_t i = 0; i < std::size(cases); ++i) s.SetAsFloat(i % 3, i, cases[i].in);
+    for (std::uint32_t i = 0; i < std::size(cases); ++i) {
+        TXLSVariant v = s.GetAsVariant(i % 3, i);
+        ASSERT_TRUE(std::holds_alternative<double>(v)) << i;
+        EXPECT_EQ(std::get<double>(v), cases[i].out) << i;
+    }
+    EXPECT_EQ(s.GetAsString(0, 0), "0.987654321099");
+    EXPECT_THROW(s.SetAsFloat(0, 0, std::nan("")), Exception);
+}
+
+TEST(WorkbookModel, SharedStringsAreCounted) {
+    TXLSDocument doc;
+    auto& s = doc.Items(0);
+    auto& sst = doc.Manager().SST;
+    for (std::uint32_t r = 0; r < 100000; ++r) s.SetAsString(0, r, "same");
+    EXPECT_EQ(sst.Count(), 1u);
+    EXPECT_EQ(sst.RefCount(0), 100000u);
+    s.SetAsString(0, 500, "other");
+    EXPECT_EQ(sst.RefCount(0), 99999u);
+    EXPECT_EQ(sst.Count(), 2u);
+    EXPECT_EQ(s.GetAsString(0, 500), "other");
+    // The only reference goes: the slot is a hole, reused by the next new text.
+    s.SetAsString(1, 1, "third");
+    s.SetAsString(0, 500, "same");
+    EXPECT_TRUE(sst.IsHole(1));
+    EXPECT_EQ(sst.Count(), 3u);
+    s.SetAsString(2, 2, "fourth");
+    EXPECT_EQ(sst.Text(1), "fourth");
+    // Freeing the last slot shrinks the table.
+    s.SetAsFloat(1, 1, 1);
+    EXPECT_EQ(sst.Count(), 2u);
+    EXPECT_THROW(sst.Release(7), Exception);
+}
+
+TEST(WorkbookModel, CellsInAnyOrderAndDimensions) {
+    TXLSDocument doc;
+    auto& s = doc.Items(0);
+    EXPECT_TRUE(s.IsEmpty());
+    EXPECT_EQ(s.LastRow(), -1);
+    s.SetAsString(5, 100, "e");
+    s.SetAsFloat(2, 100, 2.5);
+    s.SetAsFloat(9, 3, 7);
+    s.SetAsString(0, 100, "a");
+    s.SetAsFloat(2, 100, 3);  // replace
+    s.SetAsBlank(12, 200, 1);
+    for (std::uint32_t r = 0; r < 300; r += 7) s.SetAsFloat(1, r, r);
+    EXPECT_EQ(s.GetAsString(0, 100), "a");
+    EXPECT_EQ(s.GetAsString(2, 100), "3");
+    EXPECT_EQ(s.GetAsString(5, 100), "e");
+    EXPECT_EQ(s.GetAsString(9, 3), "7");
+    EXPECT_EQ(s.GetAsString(1, 294), "294");
+    EXPECT_EQ(s.GetAsString(4, 100), "");
+    s.CalcDimensions();
+    EXPECT_EQ(s.FirstRow(), 0);
+    EXPECT_EQ(s.LastRow(), 294);
+    EXPECT_EQ(s.FirstCol(), 0);
+    EXPECT_EQ(s.LastCol(), 9);  // the blank styled cell does not count
+    EXPECT_EQ(doc.Manager().Sheets[0]->Cells.RowRecord(3).Height, 300);
+}
+
+TEST(WorkbookModel, Excel97IsRefusedForNow) {
+    TXLSDocument doc;
+    EXPECT_THROW(doc.SetVersion(xvExcel97), Exception);
+    EXPECT_EQ(doc.Version(), xvExcel2007);
+}
+
+}  // namespace
