@@ -1,0 +1,416 @@
+#include "db/PostgresUniProvider.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "db/ValueText.h"
+
+static const bool kPostgresRegistered =
+    (TUniProviders::Register("PostgreSQL", [] { return std::make_unique<TPostgresUniProvider>(); }), true);
+
+namespace {
+
+struct TResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using TResult = std::unique_ptr<PGresult, TResultDeleter>;
+
+void IgnoreNotice(void*, const char*) {}
+
+std::string TrimEnd(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+
+// The first word of the statement, lower-cased, after blanks, comments and "(".
+std::string FirstWord(const std::string& sql) {
+    size_t i = 0, n = sql.size();
+    while (i < n) {
+        if (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(') {
+            ++i;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            size_t e = sql.find('\n', i);
+            i = e == std::string::npos ? n : e;
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            size_t e = sql.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+        } else {
+            break;
+        }
+    }
+    std::string w;
+    while (i < n && std::isalpha(static_cast<unsigned char>(sql[i])))
+        w += static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i++])));
+    return w;
+}
+
+enum TConversion { cvNone, cvTrim, cvBoolean, cvBytea, cvMoney };
+
+class TPostgresCursor : public TProviderCursor {
+public:
+    // A cursor over a named server-side cursor (name not empty) or over one whole result.
+    TPostgresCursor(TPostgresUniProvider* owner, std::string name, unsigned transaction, const TCursorOptions& options)
+        : FOwner(owner), FName(std::move(name)), FTransaction(transaction), FTrim(options.TrimFixedChar) {
+        FFetchSize = options.FetchRows > 0 ? options.FetchRows : 50;
+        if (!FName.empty()) FFetchSql = "FETCH FORWARD " + std::to_string(FFetchSize) + " FROM " + FName;
+    }
+
+    ~TPostgresCursor() override {
+        if (FResult) PQclear(FResult);
+        if (!FName.empty()) FOwner->CursorClosed(FName, FTransaction);
+    }
+
+    void StartFetching() {
+        FetchBatch();
+        Describe();
+    }
+
+    void StartWith(PGresult* result) {
+        FResult = result;
+        FRows = PQntuples(result);
+        FLast = true;
+        FReturnsRows = PQresultStatus(result) == PGRES_TUPLES_OK;
+        const char* tuples = PQcmdTuples(result);
+        if (!FReturnsRows && tuples && *tuples) FRowsAffected = std::atoll(tuples);
+        Describe();
+    }
+
+    bool ReturnsRows() const override { return FReturnsRows; }
+    std::int64_t RowsAffected() const override { return FRowsAffected; }
+    const std::vector<TFieldDef>& Fields() const override { return FFields; }
+
+    bool Fetch() override {
+        if (++FRow < FRows) return true;
+        if (FLast) {
+            FRow = FRows;
+            return false;
+        }
+        FetchBatch();
+        FRow = 0;
+        return FRows > 0;
+    }
+
+    bool IsNull(int index) const override { return FRow >= FRows || PQgetisnull(FResult, FRow, index); }
+
+    std::string_view Text(int index) override {
+        if (PQgetisnull(FResult, FRow, index)) return {};
+        const char* v = PQgetvalue(FResult, FRow, index);
+        size_t n = static_cast<size_t>(PQgetlength(FResult, FRow, index));
+        TSlot& slot = FSlots[index];
+        switch (slot.Conversion) {
+        case cvNone:
+            return {v, n};
+        case cvTrim:
+            while (n > 0 && v[n - 1] == ' ') --n;
+            return {v, n};
+        case cvBoolean:
+            return v[0] == 't' ? std::string_view("True") : std::string_view("False");
+        case cvBytea:
+            if (n >= 2 && v[0] == '\\' && v[1] == 'x') {
+                slot.Buffer.assign(v + 2, n - 2);
+                for (auto& c : slot.Buffer) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            } else {
+                size_t len = 0;
+                unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &len);
+                BytesToHex(bytes, len, slot.Buffer);
+                PQfreemem(bytes);
+            }
+            return slot.Buffer;
+        case cvMoney:
+            // Keep the amount: no currency sign, no grouping.
+            slot.Buffer.clear();
+            for (size_t i = 0; i < n; ++i)
+                if (std::isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.' || v[i] == '-') slot.Buffer += v[i];
+            if (std::memchr(v, '(', n) && slot.Buffer.find('-') == std::string::npos) slot.Buffer.insert(0, 1, '-');
+            return slot.Buffer;
+        }
+        return {v, n};
+    }
+
+    std::string Bytes(int index) override {
+        if (FSlots[index].Conversion == cvBytea && !PQgetisnull(FResult, FRow, index)) {
+            size_t len = 0;
+            unsigned char* bytes =
+                PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(FResult, FRow, index)), &len);
+            std::string out(reinterpret_cast<char*>(bytes), len);
+            PQfreemem(bytes);
+            return out;
+        }
+        return std::string(Text(index));
+    }
+
+private:
+    struct TSlot {
+        TConversion Conversion = cvNone;
+        std::string Buffer;
+    };
+
+    void FetchBatch() {
+        if (FResult) PQclear(FResult);
+        FResult = nullptr;
+        FResult = FOwner->Exec(FFetchSql);
+        FRows = PQntuples(FResult);
+        FLast = FRows < FFetchSize;  // a short batch is the last one
+    }
+
+    void Describe() {
+        int count = PQnfields(FResult);
+        FFields.resize(count);
+        FSlots.resize(count);
+        for (int i = 0; i < count; ++i) {
+            TFieldDef& f = FFields[i];
+            f.Name = PQfname(FResult, i);
+            unsigned oid = PQftype(FResult, i);
+            f.DataType = TPostgresUniProvider::KindOfType(oid, PQfmod(FResult, i), f);
+            TConversion c = cvNone;
+            if (oid == 16) c = cvBoolean;
+            else if (oid == 17) c = cvBytea;
+            else if (oid == 790) c = cvMoney;
+            else if (FTrim && f.DataType == ftFixedChar) c = cvTrim;
+            FSlots[i].Conversion = c;
+        }
+    }
+
+    TPostgresUniProvider* FOwner;
+    std::string FName;
+    unsigned FTransaction;
+    bool FTrim;
+    std::string FFetchSql;
+    int FFetchSize = 50;
+    PGresult* FResult = nullptr;
+    int FRow = -1;
+    int FRows = 0;
+    bool FLast = false;
+    bool FReturnsRows = true;
+    std::int64_t FRowsAffected = 0;
+    std::vector<TFieldDef> FFields;
+    std::vector<TSlot> FSlots;
+};
+
+}  // namespace
+
+TFieldType TPostgresUniProvider::KindOfType(unsigned oid, int modifier, TFieldDef& def) {
+    struct TType { unsigned Oid; const char* Name; TFieldType Kind; };
+    static const TType kTypes[] = {
+        {16, "bool", ftBoolean}, {17, "bytea", ftBlob}, {18, "char", ftFixedChar}, {19, "name", ftString},
+        {20, "int8", ftLargeint}, {21, "int2", ftSmallint}, {23, "int4", ftInteger}, {25, "text", ftMemo},
+        {26, "oid", ftLongWord}, {114, "json", ftMemo}, {142, "xml", ftMemo}, {700, "float4", ftSingle},
+        {701, "float8", ftFloat}, {790, "money", ftCurrency}, {1042, "bpchar", ftFixedChar},
+        {1043, "varchar", ftString}, {1082, "date", ftDate}, {1083, "time", ftTime}, {1114, "timestamp", ftDateTime},
+        {1184, "timestamptz", ftTimeStampOffset}, {1186, "interval", ftString}, {1266, "timetz", ftTime},
+        {1700, "numeric", ftFMTBcd}, {2950, "uuid", ftGuid}, {3802, "jsonb", ftMemo}, {869, "inet", ftString},
+        {650, "cidr", ftString}, {1560, "bit", ftString}, {1562, "varbit", ftString},
+    };
+    for (const auto& t : kTypes) {
+        if (t.Oid != oid) continue;
+        def.NativeType = t.Name;
+        if ((oid == 1042 || oid == 1043) && modifier >= 4) def.Size = modifier - 4;
+        if (oid == 18) def.Size = 1;
+        if (oid == 1700 && modifier >= 4) {
+            def.Precision = ((modifier - 4) >> 16) & 0xffff;
+            def.Scale = (modifier - 4) & 0xffff;
+        }
+        return t.Kind;
+    }
+    def.NativeType = std::to_string(oid);
+    return ftString;
+}
+
+TPostgresUniProvider::~TPostgresUniProvider() {
+    Disconnect();
+}
+
+void TPostgresUniProvider::Connect(const TConnectParams& params) {
+    Disconnect();
+    std::string port = params.Port > 0 ? std::to_string(params.Port) : std::string();
+    auto option = [&](const char* name, const char* fallback) {
+        auto it = params.Options.find(name);
+        return it != params.Options.end() && !it->second.empty() ? it->second : std::string(fallback);
+    };
+    std::string timeout = option("ConnectionTimeout", "15");
+    // The server writes values in the forms the layer hands out (see docs/values.md).
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "connect_timeout", "client_encoding",
+                          "application_name", "options", nullptr};
+    const char* values[] = {params.Server.c_str(), port.c_str(), params.Database.c_str(), params.Username.c_str(),
+                            params.Password.c_str(), timeout.c_str(), "UTF8", "Sheetmere",
+                            "-c DateStyle=ISO -c extra_float_digits=1 -c bytea_output=hex -c lc_monetary=C "
+                            "-c IntervalStyle=postgres",
+                            nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 0);
+    if (!conn) throw Exception("out of memory");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string message = TrimEnd(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw Exception(message);
+    }
+    PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+    FConn = conn;
+    FOwnTransaction = 0;
+    FOwnTransactionCursors = 0;
+}
+
+void TPostgresUniProvider::Disconnect() {
+    if (FConn) {
+        PQfinish(FConn);
+        FConn = nullptr;
+    }
+}
+
+bool TPostgresUniProvider::Connected() const {
+    return FConn && PQstatus(FConn) == CONNECTION_OK;
+}
+
+std::string TPostgresUniProvider::ServerVersion() {
+    const char* v = FConn ? PQparameterStatus(FConn, "server_version") : nullptr;
+    return std::string("PostgreSQL ") + (v ? v : "");
+}
+
+std::string TPostgresUniProvider::ResultMessage(const PGresult* result) const {
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (!primary) return TrimEnd(PQerrorMessage(FConn));
+    const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY);
+    std::string message = std::string(severity ? severity : "ERROR") + ":  " + primary;
+    if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL)) message += "\nDETAIL:  " + std::string(detail);
+    if (const char* hint = PQresultErrorField(result, PG_DIAG_MESSAGE_HINT)) message += "\nHINT:  " + std::string(hint);
+    return message;
+}
+
+PGresult* TPostgresUniProvider::Exec(const std::string& sql) {
+    if (!FConn) throw Exception("Connection is not connected");
+    TResult r(PQexec(FConn, sql.c_str()));
+    ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+        throw Exception(ResultMessage(r.get()));
+    return r.release();
+}
+
+void TPostgresUniProvider::Command(const std::string& sql) {
+    TResult r(Exec(sql));
+}
+
+void TPostgresUniProvider::CursorClosed(const std::string& name, unsigned transaction) {
+    if (!Connected()) return;
+    try {
+        if (PQtransactionStatus(FConn) == PQTRANS_INTRANS) TResult(PQexec(FConn, ("CLOSE " + name).c_str()));
+        if (transaction == 0 || transaction != FOwnTransaction) return;
+        if (--FOwnTransactionCursors > 0) return;
+        FOwnTransaction = 0;
+        FOwnTransactionCursors = 0;
+        auto status = PQtransactionStatus(FConn);
+        if (status == PQTRANS_INTRANS)
+            TResult(PQexec(FConn, "COMMIT"));
+        else if (status == PQTRANS_INERROR)
+            TResult(PQexec(FConn, "ROLLBACK"));
+    } catch (...) {
+        // Closing never fails: the cursor is gone either way.
+    }
+}
+
+std::unique_ptr<TProviderCursor> TPostgresUniProvider::Execute(const std::string& sql, const TCursorOptions& options) {
+    if (!FConn) throw Exception("Connection is not connected");
+    // Our transaction was ended by a statement of the user (COMMIT): its cursors are gone.
+    if (FOwnTransaction && PQtransactionStatus(FConn) == PQTRANS_IDLE) {
+        FOwnTransaction = 0;
+        FOwnTransactionCursors = 0;
+    }
+    std::string word = FirstWord(sql);
+    std::string declareError;
+    if (word == "select" || word == "with" || word == "values" || word == "table") {
+        bool began = false;
+        if (PQtransactionStatus(FConn) == PQTRANS_IDLE) {
+            Command("BEGIN");
+            FOwnTransaction = ++FTransactionSerial;
+            FOwnTransactionCursors = 0;
+            began = true;
+        }
+        // A failing statement must not end the transaction other open cursors read in.
+        bool savepoint = FOwnTransaction && !began;
+        if (savepoint) Command("SAVEPOINT sheetmere_open");
+        std::string name = "sheetmere_c" + std::to_string(++FCursorSerial);
+        TResult r(PQexec(FConn, ("DECLARE " + name + " NO SCROLL CURSOR FOR " + StripStatementEnd(sql)).c_str()));
+        if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
+            if (savepoint) Command("RELEASE SAVEPOINT sheetmere_open");
+            unsigned transaction = FOwnTransaction;
+            if (transaction) ++FOwnTransactionCursors;
+            auto cursor = std::make_unique<TPostgresCursor>(this, name, transaction, options);
+            cursor->StartFetching();
+            return cursor;
+        }
+        declareError = ResultMessage(r.get());
+        if (savepoint) {
+            Command("ROLLBACK TO SAVEPOINT sheetmere_open");
+            Command("RELEASE SAVEPOINT sheetmere_open");
+        } else if (began) {
+            Command("ROLLBACK");
+            FOwnTransaction = 0;
+        } else {
+            throw Exception(declareError);  // the user's transaction is aborted now
+        }
+        // Not every query can be a cursor (data-modifying WITH, SELECT INTO): run it as it is.
+    }
+    bool savepoint = FOwnTransaction && PQtransactionStatus(FConn) == PQTRANS_INTRANS;
+    if (savepoint) Command("SAVEPOINT sheetmere_exec");
+    TResult r(PQexec(FConn, sql.c_str()));
+    ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
+        std::string message = ResultMessage(r.get());
+        if (savepoint && PQtransactionStatus(FConn) == PQTRANS_INERROR) {
+            Command("ROLLBACK TO SAVEPOINT sheetmere_exec");
+            Command("RELEASE SAVEPOINT sheetmere_exec");
+        }
+        throw Exception(message);
+    }
+    if (savepoint && PQtransactionStatus(FConn) == PQTRANS_INTRANS) Command("RELEASE SAVEPOINT sheetmere_exec");
+    auto cursor = std::make_unique<TPostgresCursor>(this, std::string(), 0, options);
+    cursor->StartWith(r.release());
+    return cursor;
+}
+
+std::int64_t TPostgresUniProvider::CountRows(const std::string& sql) {
+    if (!FConn) throw Exception("Connection is not connected");
+    // Inside a transaction a failing count must not abort it (open cursors read in it).
+    bool savepoint = PQtransactionStatus(FConn) == PQTRANS_INTRANS;
+    if (savepoint) Command("SAVEPOINT sheetmere_count");
+    TResult r(PQexec(FConn, ("select count(*) from (\n" + StripStatementEnd(sql) + "\n) a").c_str()));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) {
+        std::string message = ResultMessage(r.get());
+        if (savepoint) {
+            Command("ROLLBACK TO SAVEPOINT sheetmere_count");
+            Command("RELEASE SAVEPOINT sheetmere_count");
+        }
+        throw Exception(message);
+    }
+    if (savepoint) Command("RELEASE SAVEPOINT sheetmere_count");
+    return std::atoll(PQgetvalue(r.get(), 0, 0));
+}
+
+std::vector<std::string> TPostgresUniProvider::GetTables(const std::string& catalog, const std::string& schema,
+                                                         const std::string& tableType) {
+    if (!FConn) throw Exception("Connection is not connected");
+    std::string type;
+    for (char c : tableType) type += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char* kinds = type.empty() ? "{r,p,f,v,m}" : type == "TABLE" ? "{r,p,f}" : type == "VIEW" ? "{v,m}" : nullptr;
+    if (!kinds) return {};
+    const char* sql =
+        "select c.relname from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace"
+        " where c.relkind = any($1::\"char\"[]) and (n.nspname = $2 or ($2 = '' and n.nspname not in"
+        " ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_toast%' and n.nspname not like"
+        " 'pg\\_temp%')) order by c.relname";
+    const char* values[] = {kinds, schema.c_str()};
+    bool savepoint = PQtransactionStatus(FConn) == PQTRANS_INTRANS;
+    if (savepoint) Command("SAVEPOINT sheetmere_meta");
+    TResult r(PQexecParams(FConn, sql, 2, nullptr, values, nullptr, nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        std::string message = ResultMessage(r.get());
+        if (savepoint) {
+            Command("ROLLBACK TO SAVEPOINT sheetmere_meta");
+            Command("RELEASE SAVEPOINT sheetmere_meta");
+        }
+        throw Exception(message);
+    }
+    if (savepoint) Command("RELEASE SAVEPOINT sheetmere_meta");
+    std::vector<std::string> names;
+    for (int i = 0; i < PQntuples(r.get()); ++i) names.emplace_back(PQgetvalue(r.get(), i, 0));
+    return names;
+}

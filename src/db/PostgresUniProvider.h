@@ -1,0 +1,39 @@
+#pragma once
+// The PostgreSQL provider of the access layer, over libpq. Queries that return rows are
+// read through a server-side cursor, FetchRows rows per round trip; a cursor needs a
+// transaction, so one is begun when none is open and committed when the last cursor
+// that needed it closes.
+#include <libpq-fe.h>
+
+#include "db/UniConnection.h"
+
+class TPostgresUniProvider : public TProviderConnection {
+public:
+    ~TPostgresUniProvider() override;
+    void Connect(const TConnectParams& params) override;
+    void Disconnect() override;
+    bool Connected() const override;
+    std::string ServerVersion() override;
+    std::unique_ptr<TProviderCursor> Execute(const std::string& sql, const TCursorOptions& options) override;
+    std::int64_t CountRows(const std::string& sql) override;
+    std::vector<std::string> GetTables(const std::string& catalog, const std::string& schema,
+                                       const std::string& tableType) override;
+    PGconn* Handle() const { return FConn; }
+
+    // For the cursors: run a statement, raise the server's message on failure.
+    PGresult* Exec(const std::string& sql);
+    void Command(const std::string& sql);
+    void CursorClosed(const std::string& name, unsigned transaction);
+
+    // The field kind of a column type.
+    static TFieldType KindOfType(unsigned oid, int modifier, TFieldDef& def);
+
+private:
+    std::string ResultMessage(const PGresult* result) const;
+    PGconn* FConn = nullptr;
+    // The transaction we began for cursors (0: none) and how many cursors use it.
+    unsigned FOwnTransaction = 0;
+    unsigned FTransactionSerial = 0;
+    int FOwnTransactionCursors = 0;
+    unsigned FCursorSerial = 0;
+};

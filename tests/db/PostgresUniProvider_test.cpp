@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "db/PostgresUniProvider.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Fills the connection from the test server's settings; false (after failing or
+// skipping the test) when there is no server.
+#define REQUIRE_POSTGRES(c)                                                         \
+    do {                                                                            \
+        if (testsupport::PostgresConnInfo().empty()) {                              \
+            if (testsupport::InCI()) FAIL() << "PostgreSQL test server is missing"; \
+            GTEST_SKIP() << "no PostgreSQL test server (SHEETMERE_TEST_PG)";        \
+        }                                                                           \
+        UsePostgres(c);                                                                   \
+    } while (0)
+
+void UsePostgres(TUniConnection& c) {
+    c.ProviderName = "PostgreSQL";
+    c.Server = Env("SHEETMERE_TEST_PG_HOST");
+    c.Port = std::atoi(Env("SHEETMERE_TEST_PG_PORT").c_str());
+    c.Database = Env("SHEETMERE_TEST_PG_DB");
+    c.Username = Env("SHEETMERE_TEST_PG_USER");
+    c.Password = Env("SHEETMERE_TEST_PG_PASSWORD");
+}
+
+PGTransactionStatusType TransactionStatus(TUniConnection& c) {
+    return PQtransactionStatus(static_cast<TPostgresUniProvider*>(c.Provider())->Handle());
+}
+
+std::vector<std::string> Column(TUniConnection& c, const std::string& sql) {
+    TUniQuery q(&c);
+    q.SQL = sql;
+    q.Open();
+    std::vector<std::string> out;
+    for (; !q.Eof(); q.Next()) out.push_back(q.Fields(0).AsString());
+    return out;
+}
+
+std::string Unique(const char* prefix) {
+    return prefix + std::to_string(getpid());
+}
+
+}  // namespace
+
+TEST(PostgresProvider, ValuesAsTextAndFieldKinds) {
+    TUniConnection c;
+    REQUIRE_POSTGRES(c);
+    c.Connect();
+    EXPECT_EQ(c.GetServerVersion().rfind("PostgreSQL ", 0), 0u);
+    TUniQuery q(&c);
+    q.SQL =
+        "select 32767::int2 a, '-2147483648'::int4 b, 9223372036854775807::int8 c, 12345678901234567890.123456789::numeric d,"
+        " 12.50::numeric(10,2) e, 0.1::float8 + 0.2::float8 f, 0.1::float4 g, 1e20::float8 h, 0.00001::float8 i,"
+        " true j, '\\x0aff'::bytea k, 'ab'::char(4) l, 'x''y'::varchar(10) m, 'héllo'::text n,"
+        " '2024-01-02'::date o, '2024-01-02 03:04:05'::timestamp p, '2024-01-02 03:04:05.25'::timestamp q,"
+        " '2024-01-02 03:04:05+00'::timestamptz r, '03:04:05'::time s, (-1234.56)::numeric::money t,"
+        " 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid u, '{\"k\": 1}'::jsonb v, 4294967295::oid w,"
+        " 'NaN'::numeric x, '1 day 02:00'::interval y"
+        " union all select null, null, null, null, null, null, null, null, null, false, '\\x'::bytea,"
+        " null, null, null, null, null, null, null, null, null, null, null, null, null, null";
+    q.Open();
+    struct Col { const char* name; TFieldType kind; const char* text; };
+    const Col cols[] = {
+        {"a", ftSmallint, "32767"}, {"b", ftInteger, "-2147483648"}, {"c", ftLargeint, "9223372036854775807"},
+        {"d", ftFMTBcd, "12345678901234567890.123456789"}, {"e", ftFMTBcd, "12.50"},
+        {"f", ftFloat, "0.30000000000000004"}, {"g", ftSingle, "0.1"}, {"h", ftFloat, "1e+20"},
+        {"i", ftFloat, "1e-05"}, {"j", ftBoolean, "True"}, {"k", ftBlob, "0AFF"}, {"l", ftFixedChar, "ab  "},
+        {"m", ftString, "x'y"}, {"n", ftMemo, "h\xC3\xA9llo"}, {"o", ftDate, "2024-01-02"},
+        {"p", ftDateTime, "2024-01-02 03:04:05"}, {"q", ftDateTime, "2024-01-02 03:04:05.25"},
+        {"r", ftTimeStampOffset, nullptr}, {"s", ftTime, "03:04:05"}, {"t", ftCurrency, "-1234.56"},
+        {"u", ftGuid, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}, {"v", ftMemo, "{\"k\": 1}"},
+        {"w", ftLongWord, "4294967295"}, {"x", ftFMTBcd, "NaN"}, {"y", ftString, "1 day 02:00:00"},
+    };
+    ASSERT_EQ(q.FieldCount(), static_cast<int>(std::size(cols)));
+    for (size_t i = 0; i < std::size(cols); ++i) {
+        EXPECT_EQ(q.Fields(i).FieldName(), cols[i].name);
+        EXPECT_EQ(q.Fields(i).DataType(), cols[i].kind) << cols[i].name;
+        if (cols[i].text) EXPECT_EQ(q.Fields(i).AsString(), cols[i].text) << cols[i].name;
+    }
+    // The zone as the session's time zone writes it: "+00", "+01", "-05:30", ...
+    EXPECT_TRUE(std::regex_match(q.FieldByName("r").AsString(), std::regex("2024-01-0[12] [0-9:]{8}[+-][0-9:]+")))
+        << q.FieldByName("r").AsString();
+    EXPECT_EQ(q.FieldByName("k").AsBytes(), std::string("\x0A\xFF", 2));
+    q.Next();
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        const char* name = cols[i].name;
+        if (*name == 'j' || *name == 'k') continue;
+        EXPECT_TRUE(q.Fields(i).IsNull()) << name;
+        EXPECT_EQ(q.Fields(i).AsString(), "") << name;
+    }
+    EXPECT_EQ(q.FieldByName("j").AsString(), "False");
+    EXPECT_EQ(q.FieldByName("k").AsString(), "");
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+
+    q.TrimFixedChar = true;
+    q.SQL = "select 'ab'::char(4) l, 12.50::numeric(10,2) e, 'x'::varchar(10) m";
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "ab");
+    EXPECT_EQ(q.FieldByName("l").Def().Size, 4);
+    EXPECT_EQ(q.FieldByName("e").Def().Precision, 10);
+    EXPECT_EQ(q.FieldByName("e").Def().Scale, 2);
+    EXPECT_EQ(q.FieldByName("m").Def().Size, 10);
+}
+
+TEST(PostgresProvider, CursorFetchesInBatches) {
+    TUniConnection c;
+    REQUIRE_POSTGRES(c);
+    c.Connect();
+    TUniQuery q(&c);
+    q.FetchRows = 7;
+    q.QueryRecCount = true;
+    q.SQL = "select n, 'r' || n as t from generate_series(1, 1000) n order by n -- to the end\n ;";
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1000);
+    // The rows stay on the server: a cursor is open in a transaction of our own (the
+    // reader's, and the one of the query that looks).
+    EXPECT_EQ(Column(c, "select count(*) from pg_cursors where statement like 'DECLARE sheetmere_c%'"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(TransactionStatus(c), PQTRANS_INTRANS);
+    std::int64_t rows = 0, sum = 0;
+    for (; !q.Eof(); q.Next()) {
+        ++rows;
+        sum += q.Fields(0).AsInteger();
+        ASSERT_EQ(q.RecNo(), rows);
+        ASSERT_EQ(q.FieldByName("t").AsString(), "r" + std::to_string(rows));
+    }
+    EXPECT_EQ(rows, 1000);
+    EXPECT_EQ(sum, 500500);
+    q.Close();
+    EXPECT_EQ(TransactionStatus(c), PQTRANS_IDLE);
+
+    // An exact multiple of the batch size, and no rows at all.
+    for (int n : {14, 0}) {
+        q.SQL = "select n from generate_series(1, " + std::to_string(n) + ") n";
+        q.Open();
+        int count = 0;
+        for (; !q.Eof(); q.Next()) ++count;
+        EXPECT_EQ(count, n);
+        EXPECT_EQ(q.RecordCount(), n);
+        EXPECT_EQ(q.FieldCount(), 1);
+    }
+    q.Close();
+    EXPECT_EQ(TransactionStatus(c), PQTRANS_IDLE);
+}
+
+TEST(PostgresProvider, StatementsAndErrorsBesideOpenCursors) {
+    TUniConnection c;
+    REQUIRE_POSTGRES(c);
+    c.Connect();
+    std::string t = Unique("dbaccess_stmt_");
+    TUniQuery q(&c);
+    q.SQL = "drop table if exists " + t + "; create table " + t + "(a int, b text)";
+    q.Execute();
+    q.SQL = "insert into " + t + " select n, 'x' from generate_series(1, 5) n";
+    q.Execute();
+    EXPECT_EQ(q.RowsAffected(), 5);
+    EXPECT_FALSE(q.IsQuery());
+
+    // A reader is open while other statements run, one of them failing.
+    TUniQuery reader(&c);
+    reader.FetchRows = 2;
+    reader.SQL = "select a from " + t + " order by a";
+    reader.Open();
+    q.SQL = "select * from no_such_table";
+    try {
+        q.Open();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "ERROR:  relation \"no_such_table\" does not exist");
+    }
+    q.SQL = "insert into " + t + " values (1/0)";
+    EXPECT_THROW(q.Execute(), Exception);
+    // Statements that return rows but cannot be cursors run as they are.
+    q.SQL = "update " + t + " set b = 'y' where a > 3 returning a";
+    q.Open();
+    EXPECT_TRUE(q.IsQuery());
+    EXPECT_EQ(q.Fields(0).AsString(), "4");
+    q.SQL = "with d as (delete from " + t + " where a = 5 returning a) select count(*) from d";
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "1");
+    // A count that cannot be made raises and leaves the reader alone.
+    q.QueryRecCount = true;
+    q.SQL = "select 1 as x; ";
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1);
+    std::vector<std::string> seen;
+    for (; !reader.Eof(); reader.Next()) seen.push_back(reader.Fields(0).AsString());
+    // The reader saw the rows as they were when it opened.
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    reader.Close();
+    q.Close();
+    EXPECT_EQ(TransactionStatus(c), PQTRANS_IDLE);
+    // What ran beside the reader was committed with it.
+    EXPECT_EQ(Column(c, "select string_agg(a || b, ',' order by a) from " + t), std::vector<std::string>{"1x,2x,3x,4y"});
+
+    // The user's own transaction is left to the user.
+    q.SQL = "begin";
+    q.Execute();
+    reader.Open();
+    reader.Close();
+    EXPECT_EQ(TransactionStatus(c), PQTRANS_INTRANS);
+    q.SQL = "rollback";
+    q.Execute();
+    q.SQL = "drop table " + t;
+    q.Execute();
+}
+
+TEST(PostgresProvider, ConnectFailures) {
+    TUniConnection probe;
+    REQUIRE_POSTGRES(probe);
+    struct Case { const char* what; void (*change)(TUniConnection&); const char* expected; };
+    const Case cases[] = {
+        {"wrong password", [](TUniConnection& c) { c.Password = "wrong"; }, "password authentication failed"},
+        {"unknown host", [](TUniConnection& c) { c.Server = "no-such-host.invalid"; }, "no-such-host.invalid"},
+        {"closed port", [](TUniConnection& c) { c.Port = 1; }, "Connection refused"},
+        {"unknown database", [](TUniConnection& c) { c.Database = "no_such_db"; }, "no_such_db"},
+    };
+    for (const auto& k : cases) {
+        TUniConnection c;
+        UsePostgres(c);
+        k.change(c);
+        try {
+            c.Connect();
+            ADD_FAILURE() << k.what;
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(k.expected), std::string::npos) << k.what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).find("wrong"), std::string::npos) << "password in message";
+        }
+        EXPECT_FALSE(c.Connected());
+    }
+}
+
+TEST(PostgresProvider, MetadataTablesAndScripts) {
+    TUniConnection c;
+    REQUIRE_POSTGRES(c);
+    c.Connect();
+    std::string s = Unique("dbaccess_meta_");
+    TUniScript script(&c);
+    std::vector<std::int64_t> rows;
+    script.AfterExecute = [&](const std::string&, std::int64_t n) { rows.push_back(n); };
+    script.SQL = "drop schema if exists " + s + " cascade;\ncreate schema " + s + ";\n"
+        "create table " + s + ".b(a int); create table " + s + ".\"A'q\"(a int);\n"
+        "create view " + s + ".v as select 1 as one;\n"
+        "create function " + s + ".f() returns int language plpgsql as $$ begin return 1; end; $$;\n"
+        "insert into " + s + ".b select generate_series(1, &count);";
+    script.Macros["count"] = "3";
+    script.Execute();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.back(), 3);
+    struct Case { const char* type; std::vector<std::string> names; };
+    const Case cases[] = {{"TABLE", {"A'q", "b"}}, {"VIEW", {"v"}}, {"", {"A'q", "b", "v"}}};
+    for (const auto& k : cases) {
+        TUniMetaData md(&c);
+        md.Restrictions["TABLE_CATALOG"] = c.Database;
+        md.Restrictions["TABLE_SCHEMA"] = s;
+        md.Restrictions["TABLE_TYPE"] = k.type;
+        md.Open();
+        std::vector<std::string> names;
+        for (; !md.Eof(); md.Next()) names.push_back(md.FieldByName("TABLE_NAME"));
+        EXPECT_EQ(names, k.names) << k.type;
+    }
+    EXPECT_EQ(Column(c, "select " + s + ".f()"), std::vector<std::string>{"1"});
+    script.SQL = "drop schema " + s + " cascade";
+    script.Execute();
+}
