@@ -1,10 +1,565 @@
 #include "workbook/XLSWriteXLSX.h"
 
+#include <cmath>
+
 #include "app/Exception.h"
+#include "workbook/XLSTypes.h"
+
+namespace {
+
+constexpr const char* kNsMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kNsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+constexpr const char* kCtCore = "application/vnd.openxmlformats-package.core-properties+xml";
+constexpr const char* kCtWorkbook = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr const char* kCtApp = "application/vnd.openxmlformats-officedocument.extended-properties+xml";
+constexpr const char* kCtStyles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr const char* kCtWorksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr const char* kCtSST = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+constexpr const char* kCtTheme = "application/vnd.openxmlformats-officedocument.theme+xml";
+
+constexpr const char* kWorkbookPart = "xl/workbook.xml";
+
+// Column letters of every column, built once.
+struct TColumnNames {
+    char Name[XLSX_MAX_COLS][3];
+    std::uint8_t Len[XLSX_MAX_COLS];
+    TColumnNames() {
+        for (std::uint32_t c = 0; c < XLSX_MAX_COLS; ++c) {
+            std::string s = XLSColumnName(c);
+            Len[c] = static_cast<std::uint8_t>(s.size());
+            std::memcpy(Name[c], s.data(), s.size());
+        }
+    }
+};
+const TColumnNames& ColumnNames() {
+    static const TColumnNames names;
+    return names;
+}
+
+inline char* PutLit(char* p, const char* s, std::size_t n) {
+    std::memcpy(p, s, n);
+    return p + n;
+}
+#define LIT(p, s) p = PutLit(p, s, sizeof(s) - 1)
+
+inline char* PutUInt(char* p, std::uint32_t v) {
+    char tmp[10];
+    int n = 0;
+    do {
+        tmp[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n) *p++ = tmp[--n];
+    return p;
+}
+
+// A scaled integer (value * 10^digits) as a number text without trailing zeros.
+inline char* PutScaled(char* p, std::int64_t n, std::uint32_t scale, int digits) {
+    if (n < 0) {
+        *p++ = '-';
+        n = -n;
+    }
+    std::uint64_t a = static_cast<std::uint64_t>(n);
+    p = PutUInt(p, static_cast<std::uint32_t>(a / scale));
+    std::uint32_t f = static_cast<std::uint32_t>(a % scale);
+    if (f) {
+        *p++ = '.';
+        char d[4];
+        for (int i = digits - 1; i >= 0; --i) {
+            d[i] = static_cast<char>('0' + f % 10);
+            f /= 10;
+        }
+        int len = digits;
+        while (d[len - 1] == '0') --len;
+        p = PutLit(p, d, static_cast<std::size_t>(len));
+    }
+    return p;
+}
+
+std::string RangeRef(const TXLSDimension& d) {
+    std::string first = XLSCellRef(static_cast<std::uint32_t>(d.FirstCol), static_cast<std::uint32_t>(d.FirstRow));
+    if (d.FirstCol == d.LastCol && d.FirstRow == d.LastRow) return first;
+    return first + ":" + XLSCellRef(static_cast<std::uint32_t>(d.LastCol), static_cast<std::uint32_t>(d.LastRow));
+}
+
+}  // namespace
+
+std::string XLSRemapRelIds(const std::string& xml, const std::map<std::string, std::string>& ids) {
+    if (ids.empty()) return xml;
+    std::string out;
+    out.reserve(xml.size());
+    const std::string key = "r:id=\"";
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t k = xml.find(key, pos);
+        if (k == std::string::npos) break;
+        std::size_t vs = k + key.size();
+        std::size_t ve = xml.find('"', vs);
+        if (ve == std::string::npos) break;
+        out.append(xml, pos, vs - pos);
+        std::string id = xml.substr(vs, ve - vs);
+        auto it = ids.find(id);
+        out += it == ids.end() ? id : it->second;
+        pos = ve;
+    }
+    out.append(xml, pos, std::string::npos);
+    return out;
+}
 
 TXLSWriteXLSX::TXLSWriteXLSX() = default;
 TXLSWriteXLSX::~TXLSWriteXLSX() = default;
 
 void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
-    throw Exception("not implemented");
+    TXLSZipArchive zip(stream);
+    TOpcPackageWriter pkg(zip);
+    pkg.Open();
+
+    WriteCore(pkg, model);
+    pkg.AddRelationship("", kWorkbookPart, opc::kRelOffice);
+    pkg.AddOverride(kWorkbookPart, kCtWorkbook);
+    WriteApp(pkg, model);
+    WriteStyles(pkg, model);
+
+    std::vector<std::string> sheetIds;
+    for (std::size_t i = 0; i < model.Sheets.size(); ++i) {
+        std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        sheetIds.push_back(pkg.AddRelationship(kWorkbookPart, part, opc::kRelWorksheet));
+        WriteSheet(pkg, model, i);
+        for (const auto& rel : model.Sheets[i]->KeptRels) pkg.AddKeptRelationship(part, rel, true);
+    }
+    if (!model.SST.Empty()) {
+        pkg.AddRelationship(kWorkbookPart, "xl/sharedStrings.xml", opc::kRelSharedStrings);
+        WriteSharedStrings(pkg, model.SST);
+    }
+    bool ownTheme = !model.HasKeptTheme();
+    if (ownTheme) pkg.AddRelationship(kWorkbookPart, "xl/theme/theme1.xml", opc::kRelTheme);
+    std::map<std::string, std::string> keptIds;
+    for (const auto& rel : model.KeptWorkbookRels) keptIds[rel.Id] = pkg.AddKeptRelationship(kWorkbookPart, rel, false);
+    for (const auto& rel : model.KeptRootRels) pkg.AddKeptRelationship("", rel, false);
+    WriteWorkbook(pkg, model, sheetIds, keptIds);
+
+    if (ownTheme) WriteTheme(pkg);
+    for (const auto& d : model.KeptDefaults) pkg.AddDefault(d.Extension, d.ContentType);
+    for (const auto& part : model.KeptParts) pkg.WritePart(part.Name, part.ContentType, part.Data);
+    pkg.Close();
+    zip.Close();
+}
+
+void TXLSWriteXLSX::WriteCore(TOpcPackageWriter& pkg, const TXc12Manager& model) {
+    pkg.AddRelationship("", "docProps/core.xml", opc::kRelCore);
+    if (!model.CoreXml.empty()) {
+        pkg.WritePart("docProps/core.xml", kCtCore, model.CoreXml);
+        return;
+    }
+    TXmlWriter& w = pkg.BeginPart("docProps/core.xml", kCtCore);
+    w.StartElement("cp:coreProperties",
+                   TXmlAttributes()
+                       .Add("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties")
+                       .Add("xmlns:dc", "http://purl.org/dc/elements/1.1/")
+                       .Add("xmlns:dcterms", "http://purl.org/dc/terms/")
+                       .Add("xmlns:dcmitype", "http://purl.org/dc/dcmitype/")
+                       .Add("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"));
+    w.EmptyElement("dc:creator");
+    w.EmptyElement("cp:lastModifiedBy");
+    w.SimpleElement("dcterms:created", "2000-01-01T12:00:00Z", TXmlAttributes().Add("xsi:type", "dcterms:W3CDTF"));
+    w.SimpleElement("dcterms:modified", "2000-01-01T12:00:00Z", TXmlAttributes().Add("xsi:type", "dcterms:W3CDTF"));
+    w.EndElement("cp:coreProperties");
+    pkg.EndPart();
+}
+
+void TXLSWriteXLSX::WriteApp(TOpcPackageWriter& pkg, const TXc12Manager& model) {
+    pkg.AddRelationship("", "docProps/app.xml", opc::kRelExtended);
+    TXmlWriter& w = pkg.BeginPart("docProps/app.xml", kCtApp);
+    w.StartElement("Properties", TXmlAttributes()
+                                     .Add("xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties")
+                                     .Add("xmlns:vt", "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"));
+    w.StartElement("HeadingPairs");
+    w.StartElement("vt:vector", TXmlAttributes().AddInt("size", 2).Add("baseType", "variant"));
+    w.StartElement("vt:variant");
+    w.SimpleElement("vt:lpstr", "Worksheets");
+    w.EndElement("vt:variant");
+    w.StartElement("vt:variant");
+    w.SimpleElement("vt:i4", std::to_string(model.Sheets.size()));
+    w.EndElement("vt:variant");
+    w.EndElement("vt:vector");
+    w.EndElement("HeadingPairs");
+    w.StartElement("TitlesOfParts");
+    w.StartElement("vt:vector", TXmlAttributes().AddInt("size", static_cast<std::int64_t>(model.Sheets.size())).Add("baseType", "lpstr"));
+    for (const auto& s : model.Sheets) w.SimpleElement("vt:lpstr", s->Name);
+    w.EndElement("vt:vector");
+    w.EndElement("TitlesOfParts");
+    w.SimpleElement("Application", "Microsoft Excel");
+    w.SimpleElement("AppVersion", "12.000");
+    w.EndElement("Properties");
+    pkg.EndPart();
+}
+
+void TXLSWriteXLSX::WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& model) {
+    pkg.AddRelationship(kWorkbookPart, "xl/styles.xml", opc::kRelStyles);
+    if (!model.StyleSheet.IsDefault()) {
+        pkg.WritePart("xl/styles.xml", kCtStyles, model.StyleSheet.ReadXml);
+        return;
+    }
+    TXmlWriter& w = pkg.BeginPart("xl/styles.xml", kCtStyles);
+    w.StartElement("styleSheet", TXmlAttributes().Add("xmlns", kNsMain));
+    w.StartElement("fonts", TXmlAttributes().AddInt("count", 1));
+    w.StartElement("font");
+    w.EmptyElement("sz", TXmlAttributes().AddInt("val", 11));
+    w.EmptyElement("color", TXmlAttributes().AddInt("theme", 1));
+    w.EmptyElement("name", TXmlAttributes().Add("val", "Calibri"));
+    w.EmptyElement("family", TXmlAttributes().AddInt("val", 2));
+    w.EmptyElement("scheme", TXmlAttributes().Add("val", "minor"));
+    w.EndElement("font");
+    w.EndElement("fonts");
+    w.StartElement("fills", TXmlAttributes().AddInt("count", 2));
+    for (const char* pattern : {"none", "gray125"}) {
+        w.StartElement("fill");
+        w.EmptyElement("patternFill", TXmlAttributes().Add("patternType", pattern));
+        w.EndElement("fill");
+    }
+    w.EndElement("fills");
+    w.StartElement("borders", TXmlAttributes().AddInt("count", 1));
+    // Spreadsheet programs expect the sides of the empty border spelt out.
+    w.StartElement("border");
+    for (const char* side : {"left", "right", "top", "bottom", "diagonal"}) w.EmptyElement(side);
+    w.EndElement("border");
+    w.EndElement("borders");
+    auto xf = [](bool withXfId) {
+        TXmlAttributes a;
+        a.AddInt("numFmtId", 0).AddInt("fontId", 0).AddInt("fillId", 0).AddInt("borderId", 0).AddInt("xfId", 0);
+        return a;
+    };
+    w.StartElement("cellStyleXfs", TXmlAttributes().AddInt("count", 1));
+    w.EmptyElement("xf", xf(true));
+    w.EndElement("cellStyleXfs");
+    w.StartElement("cellXfs", TXmlAttributes().AddInt("count", 1));
+    w.EmptyElement("xf", xf(true));
+    w.EndElement("cellXfs");
+    w.StartElement("cellStyles", TXmlAttributes().AddInt("count", 1));
+    w.EmptyElement("cellStyle", TXmlAttributes().Add("name", "Normal").AddInt("xfId", 0));
+    w.EndElement("cellStyles");
+    w.EndElement("styleSheet");
+    pkg.EndPart();
+}
+
+void TXLSWriteXLSX::WriteSheet(TOpcPackageWriter& pkg, const TXc12Manager& model, std::size_t index) {
+    const TXc12DataWorksheet& sheet = *model.Sheets[index];
+    std::string part = "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml";
+    TXmlWriter& w = pkg.BeginPart(part, kCtWorksheet);
+    if (sheet.Extras.RootAttributes.empty()) {
+        w.StartElement("worksheet", TXmlAttributes().Add("xmlns", kNsMain).Add("xmlns:r", kNsRel));
+    } else {
+        w.Raw("<worksheet xmlns=\"");
+        w.Raw(kNsMain);
+        w.Raw("\" xmlns:r=\"");
+        w.Raw(kNsRel);
+        w.Raw("\" ");
+        w.KeptXml(sheet.Extras.RootAttributes);
+        w.Raw(" >\r");
+    }
+    const bool read = sheet.Extras.Read;
+    if (read) w.KeptXml(sheet.Extras.SheetPr);
+    if (!sheet.Dimension.Empty()) w.EmptyElement("dimension", TXmlAttributes().Add("ref", RangeRef(sheet.Dimension)));
+    if (read) w.KeptXml(sheet.Extras.BeforeSheetData);
+    WriteSheetData(w, sheet, model.SST);
+    if (read) {
+        w.KeptXml(sheet.Extras.AfterSheetData);
+    } else {
+        w.EmptyElement("pageMargins", TXmlAttributes()
+                                          .AddNumber("left", 0.7)
+                                          .AddNumber("right", 0.7)
+                                          .AddNumber("top", 0.75)
+                                          .AddNumber("bottom", 0.75)
+                                          .AddNumber("header", 0.3)
+                                          .AddNumber("footer", 0.3));
+    }
+    w.EndElement("worksheet");
+    pkg.EndPart();
+}
+
+void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& sheet, const TXc12DataSST& sst) {
+    const TColumnNames& cols = ColumnNames();
+    w.StartElement("sheetData");
+    TXLSCellMMU::TRowIterator rows(sheet.Cells);
+    TXLSCellMMU::TRowView v;
+    TXLSCell c;
+    while (rows.Next(v)) {
+        const TXLSRowRecord& rec = v.Rec;
+        if (v.Begin == v.End && rec.Height == XLS_DEFAULT_ROW_HEIGHT && rec.Style == 0 && (rec.Flags & ~rfPresent) == 0 &&
+            rec.OutlineLevel == 0)
+            continue;  // nothing to say about this row
+        char rowText[12];
+        std::size_t rowLen = static_cast<std::size_t>(PutUInt(rowText, v.Row + 1) - rowText);
+
+        char* p = w.Reserve(256);
+        LIT(p, "<row r=\"");
+        p = PutLit(p, rowText, rowLen);
+        LIT(p, "\" ");
+        if (rec.Style) {
+            LIT(p, "s=\"");
+            p = PutUInt(p, rec.Style);
+            LIT(p, "\" ");
+        }
+        if (rec.Flags & rfCustomFormat) LIT(p, "customFormat=\"1\" ");
+        if (rec.Height != XLS_ROW_NO_HEIGHT) {
+            LIT(p, "ht=\"");
+            if (rec.Height % 20 == 0)
+                p = PutUInt(p, rec.Height / 20u);
+            else
+                p += XLSNumberText(rec.Height / 20.0, p);
+            LIT(p, "\" ");
+        }
+        if (rec.Flags & rfHidden) LIT(p, "hidden=\"1\" ");
+        if (rec.Flags & rfCustomHeight) LIT(p, "customHeight=\"1\" ");
+        if (rec.OutlineLevel) {
+            LIT(p, "outlineLevel=\"");
+            p = PutUInt(p, rec.OutlineLevel);
+            LIT(p, "\" ");
+        }
+        if (rec.Flags & rfCollapsed) LIT(p, "collapsed=\"1\" ");
+        if (rec.Flags & rfThickTop) LIT(p, "thickTop=\"1\" ");
+        if (rec.Flags & rfThickBottom) LIT(p, "thickBot=\"1\" ");
+        if (rec.Flags & rfPhonetic) LIT(p, "ph=\"1\" ");
+        LIT(p, ">\r");
+        w.Advance(p);
+
+        TXLSCellMMU::TCellCursor cur(v.Begin, v.End);
+        while (cur.Next(c)) {
+            p = w.Reserve(160);
+            LIT(p, "<c r=\"");
+            p = PutLit(p, cols.Name[c.Col], cols.Len[c.Col]);
+            p = PutLit(p, rowText, rowLen);
+            LIT(p, "\" ");
+            if (c.Style) {
+                LIT(p, "s=\"");
+                p = PutUInt(p, c.Style);
+                LIT(p, "\" ");
+            }
+            switch (c.Type) {
+            case TXLSCellType::Blank:
+                LIT(p, "/>\r");
+                break;
+            case TXLSCellType::Number:
+                LIT(p, ">\r<v>");
+                switch (cur.LastEncoding()) {
+                case TXLSCellMMU::encInt8:
+                case TXLSCellMMU::encInt16:
+                case TXLSCellMMU::encInt32: p += XLSIntText(cur.LastInt(), p); break;
+                case TXLSCellMMU::encScaled100: p = PutScaled(p, cur.LastInt(), 100, 2); break;
+                case TXLSCellMMU::encScaled10000: p = PutScaled(p, cur.LastInt(), 10000, 4); break;
+                default: p += XLSNumberText(c.Number, p); break;
+                }
+                LIT(p, "</v>\r</c>\r");
+                break;
+            case TXLSCellType::String:
+                LIT(p, "t=\"s\" >\r<v>");
+                p = PutUInt(p, c.SST);
+                LIT(p, "</v>\r</c>\r");
+                break;
+            case TXLSCellType::Boolean:
+                LIT(p, "t=\"b\" >\r<v>");
+                *p++ = c.Value ? '1' : '0';
+                LIT(p, "</v>\r</c>\r");
+                break;
+            case TXLSCellType::Error:
+                LIT(p, "t=\"e\" >\r<v>");
+                {
+                    const char* e = XLSErrorText(static_cast<TXLSCellError>(c.Value));
+                    p = PutLit(p, e, std::strlen(e));
+                }
+                LIT(p, "</v>\r</c>\r");
+                break;
+            case TXLSCellType::Formula: {
+                const TXLSFormula* f = sheet.Cells.Formula(c.Col, v.Row);
+                TXLSFormula empty;
+                if (!f) f = &empty;
+                switch (f->ResultType) {
+                case TXLSCellType::String: LIT(p, "t=\"str\" "); break;
+                case TXLSCellType::Boolean: LIT(p, "t=\"b\" "); break;
+                case TXLSCellType::Error: LIT(p, "t=\"e\" "); break;
+                default: break;
+                }
+                LIT(p, ">\r");
+                w.Advance(p);
+                if (f->Formula.empty() && !f->FormulaAttrs.empty()) {
+                    w.Raw("<f ");
+                    w.KeptXml(f->FormulaAttrs);
+                    w.Raw(" />\r");
+                } else if (!f->FormulaAttrs.empty()) {
+                    w.Raw("<f ");
+                    w.KeptXml(f->FormulaAttrs);
+                    w.Raw(" >");
+                    w.Text(f->Formula);
+                    w.Raw("</f>\r");
+                } else {
+                    w.SimpleElement("f", f->Formula);
+                }
+                switch (f->ResultType) {
+                case TXLSCellType::String: w.SimpleElement("v", f->Text); break;
+                case TXLSCellType::Boolean: w.SimpleElement("v", f->Value ? "1" : "0"); break;
+                case TXLSCellType::Error: w.SimpleElement("v", XLSErrorText(static_cast<TXLSCellError>(f->Value))); break;
+                default: w.SimpleElement("v", XLSNumberText(f->Number)); break;
+                }
+                w.EndElement("c");
+                p = w.Reserve(0);
+                break;
+            }
+            }
+            w.Advance(p);
+        }
+        p = w.Reserve(8);
+        LIT(p, "</row>\r");
+        w.Advance(p);
+    }
+    w.EndElement("sheetData");
+}
+
+void TXLSWriteXLSX::WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSST& sst) {
+    TXmlWriter& w = pkg.BeginPart("xl/sharedStrings.xml", kCtSST);
+    w.StartElement("sst", TXmlAttributes().Add("xmlns", kNsMain).AddInt("count", sst.Count()));
+    const TXmlAttributes none;
+    const TXmlAttributes preserve = TXmlAttributes().Add("xml:space", "preserve");
+    for (std::uint32_t i = 0; i < sst.Count(); ++i) {
+        w.StartElement("si");
+        if (const std::string* rich = sst.RichXml(i)) {
+            w.KeptXml(*rich);
+        } else {
+            std::string_view t = sst.TextAt(i);
+            if (t.empty()) {
+                w.EmptyElement("t");
+            } else {
+                auto edge = [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n'; };
+                w.SharedStringText("t", t, edge(t.front()) || edge(t.back()) ? preserve : none);
+            }
+        }
+        w.EndElement("si");
+    }
+    w.EndElement("sst");
+    pkg.EndPart();
+}
+
+void TXLSWriteXLSX::WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& model, const std::vector<std::string>& sheetIds,
+                                  const std::map<std::string, std::string>& keptIds) {
+    TXmlWriter& w = pkg.BeginPart(kWorkbookPart, kCtWorkbook);
+    const TXc12WorkbookSettings& s = model.Workbook;
+    if (s.RootAttributes.empty()) {
+        w.StartElement("workbook", TXmlAttributes().Add("xmlns", kNsMain).Add("xmlns:r", kNsRel));
+    } else {
+        w.Raw("<workbook xmlns=\"");
+        w.Raw(kNsMain);
+        w.Raw("\" xmlns:r=\"");
+        w.Raw(kNsRel);
+        w.Raw("\" ");
+        w.KeptXml(s.RootAttributes);
+        w.Raw(" >\r");
+    }
+    if (s.Read) {
+        w.KeptXml(XLSRemapRelIds(s.BeforeSheets, keptIds));
+    } else {
+        w.EmptyElement("fileVersion",
+                       TXmlAttributes().Add("appName", "xl").Add("lastEdited", "4").Add("lowestEdited", "4").Add("rupBuild", "5246"));
+        w.EmptyElement("workbookPr", TXmlAttributes().Add("defaultThemeVersion", "124226"));
+    }
+    w.StartElement("sheets");
+    for (std::size_t i = 0; i < model.Sheets.size(); ++i) {
+        const TXc12DataWorksheet& sh = *model.Sheets[i];
+        TXmlAttributes a;
+        a.Add("name", sh.Name).AddInt("sheetId", static_cast<std::int64_t>(i + 1));
+        if (sh.Visibility == TXc12Visibility::Hidden) a.Add("state", "hidden");
+        if (sh.Visibility == TXc12Visibility::VeryHidden) a.Add("state", "veryHidden");
+        a.Add("r:id", sheetIds[i]);
+        w.EmptyElement("sheet", a);
+    }
+    w.EndElement("sheets");
+    if (s.Read)
+        w.KeptXml(XLSRemapRelIds(s.AfterSheets, keptIds));
+    else
+        w.EmptyElement("calcPr", TXmlAttributes().Add("calcId", "125725"));
+    w.EndElement("workbook");
+    pkg.EndPart();
+}
+
+void TXLSWriteXLSX::WriteTheme(TOpcPackageWriter& pkg) {
+    TXmlWriter& w = pkg.BeginPart("xl/theme/theme1.xml", kCtTheme);
+    w.StartElement("a:theme", TXmlAttributes().Add("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main").Add("name", "Office Theme"));
+    w.StartElement("a:themeElements");
+    w.StartElement("a:clrScheme", TXmlAttributes().Add("name", "Office"));
+    w.StartElement("a:dk1");
+    w.EmptyElement("a:sysClr", TXmlAttributes().Add("val", "windowText").Add("lastClr", "000000"));
+    w.EndElement("a:dk1");
+    w.StartElement("a:lt1");
+    w.EmptyElement("a:sysClr", TXmlAttributes().Add("val", "window").Add("lastClr", "FFFFFF"));
+    w.EndElement("a:lt1");
+    const std::pair<const char*, const char*> colours[] = {
+        {"a:dk2", "1F497D"},     {"a:lt2", "EEECE1"},     {"a:accent1", "4F81BD"}, {"a:accent2", "C0504D"},
+        {"a:accent3", "9BBB59"}, {"a:accent4", "8064A2"}, {"a:accent5", "4BACC6"}, {"a:accent6", "F79646"},
+        {"a:hlink", "0000FF"},   {"a:folHlink", "800080"},
+    };
+    for (const auto& [name, rgb] : colours) {
+        w.StartElement(name);
+        w.EmptyElement("a:srgbClr", TXmlAttributes().Add("val", rgb));
+        w.EndElement(name);
+    }
+    w.EndElement("a:clrScheme");
+
+    w.StartElement("a:fontScheme", TXmlAttributes().Add("name", "Office"));
+    const std::pair<const char*, const char*> majorScripts[] = {
+        {"Jpan", "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF"},
+        {"Hang", "\xEB\xA7\x91\xEC\x9D\x80 \xEA\xB3\xA0\xEB\x94\x95"},
+        {"Hans", "\xE5\xAE\x8B\xE4\xBD\x93"},
+        {"Hant", "\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94"},
+        {"Arab", "Times New Roman"},
+        {"Hebr", "Times New Roman"},
+        {"Thai", "Tahoma"},
+        {"Viet", "Times New Roman"},
+    };
+    for (const char* which : {"a:majorFont", "a:minorFont"}) {
+        bool major = which[2] == 'm' && which[3] == 'a';
+        w.StartElement(which);
+        w.EmptyElement("a:latin", TXmlAttributes().Add("typeface", major ? "Cambria" : "Calibri"));
+        w.EmptyElement("a:ea", TXmlAttributes().Add("typeface", ""));
+        w.EmptyElement("a:cs", TXmlAttributes().Add("typeface", ""));
+        for (const auto& [script, face] : majorScripts) {
+            std::string f = face;
+            if (!major && (std::string(script) == "Arab" || std::string(script) == "Hebr")) f = "Arial";
+            w.EmptyElement("a:font", TXmlAttributes().Add("script", script).Add("typeface", f));
+        }
+        w.EndElement(which);
+    }
+    w.EndElement("a:fontScheme");
+
+    w.StartElement("a:fmtScheme", TXmlAttributes().Add("name", "Office"));
+    auto solid = [&w] {
+        w.StartElement("a:solidFill");
+        w.EmptyElement("a:schemeClr", TXmlAttributes().Add("val", "phClr"));
+        w.EndElement("a:solidFill");
+    };
+    w.StartElement("a:fillStyleLst");
+    for (int i = 0; i < 3; ++i) solid();
+    w.EndElement("a:fillStyleLst");
+    w.StartElement("a:lnStyleLst");
+    for (int width : {9525, 25400, 38100}) {
+        w.StartElement("a:ln", TXmlAttributes().AddInt("w", width).Add("cap", "flat").Add("cmpd", "sng").Add("algn", "ctr"));
+        solid();
+        w.EmptyElement("a:prstDash", TXmlAttributes().Add("val", "solid"));
+        w.EndElement("a:ln");
+    }
+    w.EndElement("a:lnStyleLst");
+    w.StartElement("a:effectStyleLst");
+    for (int i = 0; i < 3; ++i) {
+        w.StartElement("a:effectStyle");
+        w.EmptyElement("a:effectLst");  // required, even when empty
+        w.EndElement("a:effectStyle");
+    }
+    w.EndElement("a:effectStyleLst");
+    w.StartElement("a:bgFillStyleLst");
+    for (int i = 0; i < 3; ++i) solid();
+    w.EndElement("a:bgFillStyleLst");
+    w.EndElement("a:fmtScheme");
+    w.EndElement("a:themeElements");
+    w.EmptyElement("a:objectDefaults");
+    w.EmptyElement("a:extraClrSchemeLst");
+    w.EndElement("a:theme");
+    pkg.EndPart();
 }

@@ -1,5 +1,16 @@
 #pragma once
-// Writes the workbook model as an .xlsx package (SpreadsheetML in a zip).
+// Writes the workbook model as an .xlsx package: SpreadsheetML parts in a zip
+// container, each part streamed into the zip as it is produced (a sheet is
+// serialised from the cell store straight into deflate, never held whole).
+//
+// Part order: docProps/core.xml, docProps/app.xml, xl/styles.xml, the
+// worksheets, xl/sharedStrings.xml (when the table has entries),
+// xl/workbook.xml, xl/theme/theme1.xml (unless the model kept a theme), the
+// kept parts, [Content_Types].xml, the relationship parts.
+#include <map>
+#include <string>
+
+#include "workbook/OpcPackageWriter.h"
 #include "workbook/XLSZipArchive.h"
 #include "workbook/Xc12Manager.h"
 
@@ -7,6 +18,21 @@ class TXLSWriteXLSX {
 public:
     TXLSWriteXLSX();
     ~TXLSWriteXLSX();
-    // Writes the whole package into stream; any error ends the write and is raised.
+    // Writes the whole package into stream; any error ends the write and is
+    // raised (the partly written file stays).
     void Write(TXc12Manager& model, TXLSFileStream& stream);
+
+private:
+    void WriteCore(TOpcPackageWriter& pkg, const TXc12Manager& model);
+    void WriteApp(TOpcPackageWriter& pkg, const TXc12Manager& model);
+    void WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& model);
+    void WriteSheet(TOpcPackageWriter& pkg, const TXc12Manager& model, std::size_t index);
+    void WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& sheet, const TXc12DataSST& sst);
+    void WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSST& sst);
+    void WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& model, const std::vector<std::string>& sheetIds,
+                       const std::map<std::string, std::string>& keptIds);
+    void WriteTheme(TOpcPackageWriter& pkg);
 };
+
+// Rewrites r:id="old" references of raw XML to the ids the writer gave.
+std::string XLSRemapRelIds(const std::string& xml, const std::map<std::string, std::string>& ids);

@@ -63,6 +63,8 @@ public:
         FCurLen += n;
         if (FCurLen == kBufSize) Submit();
     }
+    // Hands the filled part of the buffer to the worker (a fresh buffer follows).
+    void BufFlush() { Submit(); }
     static constexpr std::size_t kBufSize = 256 * 1024;
 
 private:
