@@ -1,5 +1,9 @@
 #include "engine/DataWriter.h"
 
+#if __has_include("session/TableStruct.h")
+#include "session/TableStruct.h"
+#endif
+
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -8,10 +12,21 @@ std::string TDataWriter::DebugDescription() {
     return "DataWriter class " + TRttiUtil::GetClassName(this) + "\r\n" + " Desc: " + Description();
 }
 
-void TFileWriter::SetDestTableStruct(TTableStruct* destStruct) { FDestTableStruct = destStruct; }
 
 #if __has_include("session/TableStruct.h")
+void TFileWriter::SetDestTableStruct(TTableStruct* destStruct) {
+    FDestTableStruct = destStruct;
+    if (destStruct) FFieldNames = destStruct->FieldNames;
+}
+
+void TFileWriter::InitBySourceTableStruct(TTableStruct* sourceStruct) {
+    if (!sourceStruct) return;
+    // The reader delivers the selected columns, in their order.
+    const auto& names = sourceStruct->SelectedNames.empty() ? sourceStruct->FieldNames : sourceStruct->SelectedNames;
+    SetSourceFields(names, sourceStruct->FieldTypes);
+}
 #else
+void TFileWriter::SetDestTableStruct(TTableStruct* destStruct) { FDestTableStruct = destStruct; }
 void TFileWriter::InitBySourceTableStruct(TTableStruct*) {}
 #endif
 

@@ -46,25 +46,35 @@ bool IsNumberCellType(TFieldType type) {
     switch (type) {
         case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
         case ftAutoInc: case ftLargeint: case ftShortint:
+        // SQL NUMERIC and DECIMAL columns arrive as fixed-precision BCD: amounts must be
+        // numbers a spreadsheet can sum; digits a number cannot hold stay text (below).
+        case ftFMTBcd: case ftByte: case ftLongWord: case ftExtended: case ftSingle:
             return true;
         default:
             return false;
     }
 }
 
-bool ParseCellNumber(const std::string& text, double& value) {
+bool IsExactDecimalType(TFieldType type) { return type == ftBCD || type == ftFMTBcd || type == ftCurrency; }
+
+bool ParseCellNumber(const std::string& text, double& value, bool exactDecimal) {
     const char* p = text.data();
     const char* end = p + text.size();
     if (p == end) return false;
     // Validate the shape first: from_chars also accepts "inf", "nan" and hex forms.
     const char* q = p;
     if (*q == '-') ++q;
-    int intDigits = 0, significant = 0, fracDigits = 0;
-    bool leading = true;
+    int intDigits = 0, fracDigits = 0;
+    int intSignificant = 0;        // integer digits after leading zeros
+    int firstNonZero = -1, lastNonZero = -1, pos = 0;  // over all mantissa digits
     while (q < end && *q >= '0' && *q <= '9') {
-        if (*q != '0') leading = false;
-        if (!leading) ++significant;
+        if (*q != '0') {
+            if (firstNonZero < 0) firstNonZero = pos;
+            lastNonZero = pos;
+        }
+        if (firstNonZero >= 0) ++intSignificant;
         ++intDigits;
+        ++pos;
         ++q;
     }
     bool hasPoint = false, hasExp = false;
@@ -72,7 +82,12 @@ bool ParseCellNumber(const std::string& text, double& value) {
         hasPoint = true;
         ++q;
         while (q < end && *q >= '0' && *q <= '9') {
+            if (*q != '0') {
+                if (firstNonZero < 0) firstNonZero = pos;
+                lastNonZero = pos;
+            }
             ++fracDigits;
+            ++pos;
             ++q;
         }
     }
@@ -85,7 +100,12 @@ bool ParseCellNumber(const std::string& text, double& value) {
         while (q < end && *q >= '0' && *q <= '9') ++q;
     }
     if (q != end) return false;
-    if (!hasPoint && !hasExp && significant > 15) return false;
+    // A spreadsheet number keeps 15 significant digits: longer integers (keys, card and
+    // account numbers) and longer exact decimals would lose digits, so they stay text.
+    if (!hasExp) {
+        if (!hasPoint && intSignificant > 15) return false;
+        if (hasPoint && exactDecimal && firstNonZero >= 0 && lastNonZero - firstNonZero + 1 > 15) return false;
+    }
     auto r = std::from_chars(p, end, value);
     if (r.ec != std::errc() || r.ptr != end) return false;
     return std::isfinite(value);
@@ -214,7 +234,9 @@ void TExcelWriter::PrepareCellKinds() {
         if (it == FSourceFieldTypes.end())
             FCellKinds.push_back(ckUnknownType);
         else
-            FCellKinds.push_back(IsNumberCellType(it->second) ? ckNumber : ckText);
+            FCellKinds.push_back(!IsNumberCellType(it->second) ? ckText
+                                 : IsExactDecimalType(it->second) ? ckExactNumber
+                                                                  : ckNumber);
     }
 }
 

@@ -41,7 +41,7 @@ public:
     int FormatRowLimit() const;
 
     // How a value of a column is stored, decided once per run from the field kinds.
-    enum TCellKind : unsigned char { ckText, ckNumber, ckUnknownType };
+    enum TCellKind : unsigned char { ckText, ckNumber, ckExactNumber, ckUnknownType };
 
 protected:
     // A sheet name for counter n: base + "_" + n, the base cut so the whole stays
@@ -63,12 +63,15 @@ protected:
     std::vector<TCellKind> FCellKinds;
 };
 
-// The field kinds whose values become number cells.
+// The field kinds whose values become number cells, and those of them that hold exact
+// decimals.
 bool IsNumberCellType(TFieldType type);
+bool IsExactDecimalType(TFieldType type);
 // Parses a number written by the access layer ("." decimal separator, optional sign and
 // exponent). False for anything else and for integers with more than 15 significant
-// digits, which a spreadsheet number cannot hold exactly.
-bool ParseCellNumber(const std::string& text, double& value);
+// digits (for exact decimals: any number with more), which a spreadsheet number cannot
+// hold exactly.
+bool ParseCellNumber(const std::string& text, double& value, bool exactDecimal = false);
 // Cuts a text to the 32767 characters one cell holds.
 std::string CutCellText(const std::string& text);
 // Keeps the characters a spreadsheet accepts in a sheet name.

@@ -24,6 +24,7 @@ TEST(WriterRules, NumbersAreParsedWithPointAndKeepTheirDigits) {
         {"-9223372036854775807", false, 0},     // a 64-bit key
         {"000000000000000012", true, 12},       // leading zeros are not significant
         {"3.14159265358979323846", true, 3.14159265358979323846},
+        {"0.30000000000000004", true, 0.30000000000000004},
     };
     for (const auto& c : cases) {
         double v = -1;
@@ -32,6 +33,15 @@ TEST(WriterRules, NumbersAreParsedWithPointAndKeepTheirDigits) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
     }
+}
+
+TEST(WriterRules, ExactDecimalsKeepTheirDigits) {
+    double v;
+    EXPECT_TRUE(ParseCellNumber("12345.67", v, true));
+    EXPECT_TRUE(ParseCellNumber("0.000123456789012345", v, true));  // 15 significant digits
+    EXPECT_TRUE(ParseCellNumber("1.500000000000000000000", v, true));
+    EXPECT_FALSE(ParseCellNumber("1234567890.1234567", v, true));
+    EXPECT_TRUE(ParseCellNumber("1234567890.1234567", v, false));
 }
 
 TEST(WriterRules, XlsxExtensionIgnoresCase) {

@@ -1,0 +1,129 @@
+#include "engine/DirectExcelWriter.h"
+
+#include <strings.h>
+
+#include "app/RttiUtil.h"
+#include "platform/Folders.h"
+#include "workbook/XLSDocument.h"
+
+REGISTER_CLASS(TDirectExcelWriter);
+
+TDirectExcelWriter::TDirectExcelWriter() = default;
+TDirectExcelWriter::~TDirectExcelWriter() = default;
+
+void TDirectExcelWriter::RefreshSheetNames() {
+    FSheetNames.clear();
+    for (int i = 0; i < FWorkbook->Count(); ++i) FSheetNames.push_back(FWorkbook->Items(i).Name());
+}
+
+int TDirectExcelWriter::IndexOfSheet(const std::string& name) const {
+    for (size_t i = 0; i < FSheetNames.size(); ++i)
+        if (strcasecmp(FSheetNames[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+bool TDirectExcelWriter::HasSheet(const std::string& name) {
+    RefreshSheetNames();
+    return IndexOfSheet(name) >= 0;
+}
+
+void TDirectExcelWriter::OpenWorkbook() {
+    FWorkbook = std::make_unique<TXLSDocument>();
+    FSheet = nullptr;
+    FWorkbook->DirectRead = false;
+    FWorkbook->DirectWrite = false;
+    FWorkbook->Filename = FTargetPath;
+    FWorkbook->SetVersion(IsXlsxFileName(FTargetPath) ? xvExcel2007 : xvExcel97);
+    if (FileExists(FTargetPath)) FWorkbook->Read();
+    RefreshSheetNames();
+}
+
+void TDirectExcelWriter::ContinueSheet() {
+    RefreshSheetNames();
+    int index = IndexOfSheet(FCurrentSheetName);
+    if (index < 0)
+        throw Exception("Sheet \"" + FCurrentSheetName + "\" not found in file " + FTargetPath +
+                        ", can not continue it.");
+    TXLSWorksheet& sheet = FWorkbook->Items(index);
+    sheet.CalcDimensions();
+    FCurrentRow = sheet.IsEmpty() ? 0 : sheet.LastRow() + 1;
+}
+
+void TDirectExcelWriter::DeleteSheetByName() {
+    RefreshSheetNames();
+    int index = IndexOfSheet(FCurrentSheetName);
+    if (index >= 0) {
+        FWorkbook->Delete(index, 1);
+        FSheet = nullptr;
+        RefreshSheetNames();
+    }
+}
+
+void TDirectExcelWriter::AddSheet() {
+    RefreshSheetNames();
+    // New sheets go after the existing ones, so follow-on sheets keep their order.
+    int index = FWorkbook->Count();
+    FWorkbook->Insert(index, 1);
+    TXLSWorksheet& sheet = FWorkbook->Items(index);
+    sheet.SetName(FCurrentSheetName);
+    if (strcasecmp(sheet.Name().c_str(), FCurrentSheetName.c_str()) != 0)
+        throw Exception("Can not name sheet \"" + FCurrentSheetName + "\" in file " + FTargetPath + ".");
+    RefreshSheetNames();
+    FCurrentRow = 0;
+}
+
+void TDirectExcelWriter::ClearSheets() {
+    for (int i = FWorkbook->Count() - 1; i >= 0; --i) FWorkbook->Delete(i, 1);
+    FSheet = nullptr;
+    FSheetNames.clear();
+}
+
+void TDirectExcelWriter::SelectSheet() {
+    FCurrentSheetIndex = IndexOfSheet(FCurrentSheetName);
+    if (FCurrentSheetIndex < 0) throw Exception("Sheet \"" + FCurrentSheetName + "\" not found.");
+    FSheet = &FWorkbook->Items(FCurrentSheetIndex);
+    if (FCurrentRow == 0) WriteHeaderRow();
+}
+
+void TDirectExcelWriter::WriteHeaderRow() {
+    const auto& names = FieldNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        FSheet->SetAsString(static_cast<std::uint32_t>(i), 0, CutCellText(names[i]));
+    FCurrentRow = 1;
+}
+
+void TDirectExcelWriter::WriteCell(int column, const std::string& text) {
+    switch (TCellKind kind = CellKind(column)) {
+        case ckNumber:
+        case ckExactNumber: {
+            if (text.empty()) return;  // NULL: the cell stays empty
+            double value;
+            if (ParseCellNumber(text, value, kind == ckExactNumber)) {
+                FSheet->SetAsFloat(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), value);
+                return;
+            }
+            // Not a number a cell can hold exactly: keep the text rather than lose it.
+            break;
+        }
+        case ckUnknownType:
+            throw Exception("Field type not found for column " + std::to_string(column) +
+                            (static_cast<size_t>(column) < FSourceColumnNames.size()
+                                 ? " [" + FSourceColumnNames[static_cast<size_t>(column)] + "]"
+                                 : std::string()));
+        case ckText:
+            break;
+    }
+    if (text.empty()) return;
+    if (text.size() > 32767)
+        FSheet->SetAsString(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow),
+                            CutCellText(text));
+    else
+        FSheet->SetAsString(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), text);
+}
+
+void TDirectExcelWriter::SaveWorkbook() {
+    if (!FWorkbook) return;
+    FWorkbook->Write();
+    FWorkbook.reset();
+    FSheet = nullptr;
+}
