@@ -6,6 +6,77 @@
 
 using namespace testsupport;
 
+namespace {
+// Sheets of a workbook as openpyxl reads them: "#name" lines, then rows of typed cells.
+std::string Dump(const std::string& xlsx) {
+    std::string out;
+    RunPython(R"PY(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print("#" + ws.title)
+    for row in ws.iter_rows(values_only=True):
+        print("|".join("-" if v is None else ("n:%g" % v if isinstance(v, (int, float)) else "s:" + str(v)[:40]) for v in row))
+)PY",
+              {xlsx}, &out);
+    return out;
+}
+
+void WriteRows(TDirectExcelWriter& w, const std::vector<std::vector<std::string>>& rows) {
+    w.BeforeWork();
+    for (const auto& row : rows) {
+        w.BeginRecord();
+        for (size_t i = 0; i < row.size(); ++i) w.SetValue(static_cast<int>(i), row[i]);
+        w.Write();
+    }
+    w.AfterWork();
+}
+}  // namespace
+
+TEST(DirectExcelWriter, CellsByFieldTypeAndFollowOnSheets) {
+    TempDir dir;
+    TDirectExcelWriter w;
+    w.SetPath(dir.File("sub/dir/T.XLSX"));  // folders are made; the extension ignores case
+    w.SetSheetName("Orders");
+    w.SetRecordLimit(3);
+    w.SetSaveType("Replace");
+    w.SetSourceFields({"id", "amount", "name"}, {{"id", ftLargeint}, {"amount", ftFMTBcd}, {"name", ftString}});
+    WriteRows(w, {{"1", "2.5", "a"},
+                  {"9007199254740993", "12,5", std::string(40000, 'x')},
+                  {"", "-0.25", ""},
+                  {"4", "1e3", "d"},
+                  {"5", "12345678901234567.5", "e"}});
+    std::string out = Dump(dir.File("sub/dir/T.XLSX"));
+    EXPECT_EQ(out,
+              "#Orders\ns:id|s:amount|s:name\nn:1|n:2.5|s:a\ns:9007199254740993|s:12,5|s:" + std::string(40, 'x') +
+                  "\n#Orders_2\ns:id|s:amount|s:name\n-|n:-0.25|-\nn:4|n:1000|s:d\n"
+                  "#Orders_3\ns:id|s:amount|s:name\nn:5|s:12345678901234567.5|s:e\n");
+    std::string len;
+    RunPython("import sys, openpyxl\nprint(len(openpyxl.load_workbook(sys.argv[1])['Orders']['C3'].value))",
+              {dir.File("sub/dir/T.XLSX")}, &len);
+    EXPECT_EQ(len, "32767\n");
+}
+
+TEST(DirectExcelWriter, SheetNamesStayUniqueAndValid) {
+    TempDir dir;
+    TDirectExcelWriter w;
+    w.SetPath(dir.File("n.xlsx"));
+    w.SetSheetName("A very long sheet name [with] bad/chars that goes on");
+    w.SetRecordLimit(2);
+    std::vector<std::vector<std::string>> rows(101, {"v"});
+    w.SetFieldNames({"c"});
+    WriteRows(w, rows);
+    std::string names;
+    RunPython("import sys, openpyxl\nn = openpyxl.load_workbook(sys.argv[1]).sheetnames\n"
+              "print(len(n), len(set(x.lower() for x in n)), n[0], n[1], n[9], n[98], n[99], n[100], sep='|')",
+              {dir.File("n.xlsx")}, &names);
+    // The base is cut to 28 characters, invalid characters replaced; from the 100th sheet
+    // on the base gives way to the counter, so every name stays unique within 31.
+    EXPECT_EQ(names,
+              "101|101|A very long sheet name _with|A very long sheet name _with_2|A very long sheet name _with_10|"
+              "A very long sheet name _with_99|A very long sheet name _wit_100|A very long sheet name _wit_101\n");
+}
+
 TEST(DirectExcelWriter, XlsTargetFailsClearlyAndTooManyColumns) {
     TempDir dir;
     TDirectExcelWriter w;
