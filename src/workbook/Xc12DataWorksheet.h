@@ -43,4 +43,9 @@ public:
     // Relationships of a read worksheet part, kept with their ids (the raw XML
     // above refers to them). The targets are kept parts of the manager.
     std::vector<TXc12Relationship> KeptRels;
+    // A sheet of another kind (chart sheet, dialog sheet, macro sheet) read
+    // from a file: the id of the kept workbook relationship to its part. The
+    // writer lists it in the sheets element with that relationship and writes
+    // no worksheet part for it; it has no cells.
+    std::string KeptSheetRelId;
 };
