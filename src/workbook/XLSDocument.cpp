@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/Exception.h"
+#include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSWriteXLSX.h"
 #include "workbook/XLSZipArchive.h"
 
@@ -29,7 +30,19 @@ void TXLSDocument::Read() {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = Filename.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".xls" || ext == ".xlm") throw Exception("Reading .xls files is not supported yet");
-    throw Exception("Reading .xlsx files is not supported yet");
+    FManager.Version = xvExcel2007;
+    {
+        int fd = ::open(Filename.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw EInOutError("Can not open file \"" + Filename + "\": " + std::strerror(errno), errno);
+        ::close(fd);
+    }
+    // Any other name holds a zip package, or else BIFF data.
+    if (!TZipReader::HasZipSignature(Filename)) throw Exception("Reading .xls files is not supported yet");
+    FManager.Clear();
+    RebuildSheets();
+    TXLSReadXLSX reader(*this);
+    reader.Read(Filename);
+    RebuildSheets();
 }
 
 void TXLSDocument::Write() {

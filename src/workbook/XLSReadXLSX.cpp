@@ -1,0 +1,1026 @@
+#include "workbook/XLSReadXLSX.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/Exception.h"
+#include "workbook/XLSWorkbook.h"
+#include "workbook/XLSWorksheet.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+std::string BaseName(const std::string& part) {
+    size_t p = part.rfind('/');
+    return p == std::string::npos ? part : part.substr(p + 1);
+}
+
+// Where the writer puts the parts whose relationships it writes: targets are
+// rewritten relative to these names.
+constexpr const char* kWrittenWorkbookPart = "xl/workbook.xml";
+constexpr const char* kWrittenSheetPart = "xl/worksheets/sheet1.xml";
+
+// Column letters and row digits of an "A1" reference; false when malformed or
+// outside the sheet limits.
+bool ParseCellRef(const char* s, uint32_t& col, uint32_t& row) {
+    uint32_t c = 0;
+    int letters = 0;
+    while (*s == '$') ++s;
+    while ((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z')) {
+        c = c * 26 + uint32_t((*s | 0x20) - 'a' + 1);
+        if (++letters > 3) return false;
+        ++s;
+    }
+    while (*s == '$') ++s;
+    uint32_t r = 0;
+    int digits = 0;
+    while (*s >= '0' && *s <= '9') {
+        r = r * 10 + uint32_t(*s - '0');
+        if (++digits > 7) return false;
+        ++s;
+    }
+    if (*s != '\0' && *s != ':') return false;
+    if (letters == 0 || digits == 0 || r == 0 || c == 0 || c > XLSX_MAX_COLS || r > XLSX_MAX_ROWS) return false;
+    col = c - 1;
+    row = r - 1;
+    return true;
+}
+
+bool ParseUInt(const char* s, uint64_t& value) {
+    const char* end = s + std::strlen(s);
+    auto res = std::from_chars(s, end, value);
+    return res.ec == std::errc() && res.ptr == end;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "_xHHHH_" at s[i]: its code unit, or -1.
+int EscapeAt(const std::string& s, size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
+    int v = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        int h = HexValue(s[k]);
+        if (h < 0) return -1;
+        v = v * 16 + h;
+    }
+    return v;
+}
+
+}  // namespace
+
+// Cell texts carry characters XML can not hold as "_xHHHH_"; the model keeps
+// the decoded text (the writer escapes again).
+std::string XLSXDecodeText(const std::string& s) {
+    if (s.find("_x") == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        int v = EscapeAt(s, i);
+        if (v < 0) {
+            out += s[i++];
+            continue;
+        }
+        if (v >= 0xD800 && v <= 0xDBFF) {
+            int lo = EscapeAt(s, i + 7);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((uint32_t(v) - 0xD800) << 10) + (uint32_t(lo) - 0xDC00));
+                i += 14;
+                continue;
+            }
+        }
+        if (v >= 0xD800 && v <= 0xDFFF) {   // a lone surrogate: keep the escape as text
+            out.append(s, i, 7);
+        } else {
+            AppendUtf8(out, uint32_t(v));
+        }
+        i += 7;
+    }
+    return out;
+}
+
+namespace {
+
+// The attributes of an element as raw XML (' name="value"' each).
+std::string RawAttrs(const char** attrs) {
+    std::string out;
+    for (const char** a = attrs; *a; a += 2) {
+        out += ' ';
+        out += SplitXmlName(a[0]).Qualified();
+        out += "=\"";
+        XmlEscape(a[1], out);
+        out += '"';
+    }
+    return out;
+}
+
+const char* FindAttr(const char** attrs, std::string_view local) {
+    for (const char** a = attrs; *a; a += 2)
+        if (XmlLocalName(a[0]) == local) return a[1];
+    return nullptr;
+}
+
+// --- styles ---------------------------------------------------------------
+
+class TStylesHandler : public TXmlHandler {
+public:
+    TXc12DataStyleSheet& Styles;
+    int Depth = 0;
+    bool InCellXfs = false;
+    bool InNumFmts = false;
+    explicit TStylesHandler(TXc12DataStyleSheet& s) : Styles(s) { Styles.XfNumFmtIds.clear(); Styles.NumFmts.clear(); }
+    void StartElement(const char* name, const char** attrs) override {
+        ++Depth;
+        std::string_view local = XmlLocalName(name);
+        if (Depth == 2) {
+            InCellXfs = local == "cellXfs";
+            InNumFmts = local == "numFmts";
+        } else if (Depth == 3 && InCellXfs && local == "xf") {
+            uint64_t id = 0;
+            const char* v = FindAttr(attrs, "numFmtId");
+            if (v) ParseUInt(v, id);
+            Styles.XfNumFmtIds.push_back(uint16_t(std::min<uint64_t>(id, 0xFFFF)));
+        } else if (Depth == 3 && InNumFmts && local == "numFmt") {
+            uint64_t id = 0;
+            const char* v = FindAttr(attrs, "numFmtId");
+            const char* code = FindAttr(attrs, "formatCode");
+            if (v && code && ParseUInt(v, id) && id <= 0xFFFF) Styles.NumFmts[uint16_t(id)] = code;
+        }
+    }
+    void EndElement(const char*) override {
+        if (Depth == 2) InCellXfs = InNumFmts = false;
+        --Depth;
+    }
+};
+
+// --- shared strings -------------------------------------------------------
+
+// Plain text of a rich string: the t elements of its runs (phonetic runs left out).
+void CollectRunText(const TXmlNode& node, std::string& out, bool top) {
+    for (const auto& c : node.Children) {
+        if (c->IsText()) continue;
+        std::string_view n = c->LocalName();
+        if (n == "t") {
+            for (const auto& t : c->Children)
+                if (t->IsText()) out += t->Text;
+        } else if (n == "r") {
+            CollectRunText(*c, out, false);
+        }
+    }
+}
+
+// Inner XML of a captured si/is element; the element's own namespace
+// declarations go onto each child so that the children stand alone.
+std::string InnerXml(const TXmlNode& node) {
+    std::string out;
+    std::vector<TXmlAttr> decls;
+    for (const auto& a : node.Attrs)
+        if (a.Name == "xmlns" || a.Name.rfind("xmlns:", 0) == 0) decls.push_back(a);
+    for (const auto& c : node.Children) {
+        if (c->IsText() || decls.empty()) {
+            c->WriteTo(out);
+            continue;
+        }
+        auto copy = c->Clone();
+        for (const auto& d : decls) {
+            bool has = std::any_of(copy->Attrs.begin(), copy->Attrs.end(), [&](const TXmlAttr& a) { return a.Name == d.Name; });
+            if (!has) copy->Attrs.insert(copy->Attrs.begin(), d);
+        }
+        copy->WriteTo(out);
+    }
+    return out;
+}
+
+// Puts a captured si or is element into the table; returns its slot.
+uint32_t AddCapturedString(TXc12DataSST& sst, const TXmlNode& node) {
+    int tCount = 0, other = 0;
+    for (const auto& c : node.Children) {
+        if (c->IsText()) continue;
+        if (c->LocalName() == "t" && c->Children.size() <= 1) ++tCount;
+        else ++other;
+    }
+    std::string plain;
+    CollectRunText(node, plain, true);
+    plain = XLSXDecodeText(plain);
+    if (tCount == 1 && other == 0) return sst.AddLoaded(plain);
+    return sst.AddLoadedRich(plain, InnerXml(node));
+}
+
+class TSSTHandler : public TXmlHandler {
+public:
+    TXLSReadXLSX& Owner;
+    TXc12DataSST& SST;
+    TXmlReader* Reader = nullptr;
+    int Depth = 0;
+    // Fast path for <si><t>text</t></si>; anything else goes through a tree.
+    bool InT = false;
+    bool TSeen = false;
+    bool TPreserve = false;
+    std::string Text;
+    TXmlTreeBuilder Tree;
+
+    TSSTHandler(TXLSReadXLSX& owner, TXc12DataSST& sst) : Owner(owner), SST(sst) {}
+
+    void StartElement(const char* name, const char** attrs) override {
+        ++Depth;
+        if (Tree.Active()) {
+            Tree.Start(*Reader, name, attrs);
+            return;
+        }
+        std::string_view local = XmlLocalName(name);
+        if (Depth == 1) return;   // sst
+        if (Depth == 2) {
+            if (local != "si") {
+                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
+                Skip = Depth;
+                return;
+            }
+            TSeen = false;
+            Text.clear();
+            return;
+        }
+        if (Skip) return;
+        if (Depth == 3 && local == "t" && !TSeen && Reader->NewDeclarations() == 0 &&
+            SplitXmlName(name).Prefix.empty()) {
+            InT = true;
+            TSeen = true;
+            const char* sp = FindAttr(attrs, "space");
+            TPreserve = sp && std::strcmp(sp, "preserve") == 0;
+            return;
+        }
+        // Anything else: rebuild what was read so far as a tree and go on there.
+        auto root = std::make_unique<TXmlNode>();
+        root->Name = "si";
+        const auto& ns = Reader->Namespaces();
+        for (size_t i = 0; i + Reader->NewDeclarations() < ns.size(); ++i) {
+            if (ns[i].first.empty() && ns[i].second == kSpreadsheetMlNs) continue;
+            root->Attrs.push_back({ns[i].first.empty() ? "xmlns" : "xmlns:" + ns[i].first, ns[i].second, false});
+        }
+        if (TSeen) {
+            auto t = std::make_unique<TXmlNode>();
+            t->Name = "t";
+            if (TPreserve) t->Attrs.push_back({"xml:space", "preserve", false});
+            auto txt = std::make_unique<TXmlNode>();
+            txt->Text = Text;
+            t->Children.push_back(std::move(txt));
+            root->Children.push_back(std::move(t));
+        }
+        Tree.Resume(std::move(root));
+        Tree.Start(*Reader, name, attrs);
+        TreeDepth = Depth;
+    }
+    void EndElement(const char*) override {
+        if (Skip) {
+            if (Depth == Skip) Skip = 0;
+            --Depth;
+            return;
+        }
+        if (Tree.Active() && Depth > 2) {
+            Tree.End();
+        } else if (Depth == 3) {
+            InT = false;
+        } else if (Depth == 2) {
+            if (Tree.Active()) {
+                Tree.End();
+                auto node = Tree.Take();
+                AddCapturedString(SST, *node);
+            } else {
+                SST.AddLoaded(XLSXDecodeText(Text));
+            }
+        }
+        --Depth;
+    }
+    void Characters(const char* s, int len) override {
+        if (Tree.Active()) Tree.Text(s, len);
+        else if (InT) Text.append(s, size_t(len));
+    }
+    int Skip = 0;
+    int TreeDepth = 0;
+};
+
+// --- workbook part --------------------------------------------------------
+
+
+// Root attributes that the writer does not write itself: namespace
+// declarations other than the default and "r", and plain attributes.
+std::string ExtraRootAttrs(const TXmlNode& root) {
+    std::string out;
+    for (const auto& a : root.Attrs) {
+        if (a.Name == "xmlns" || a.Name == "xmlns:r") continue;
+        out += ' ';
+        out += a.Name;
+        out += "=\"";
+        XmlEscape(a.Value, out);
+        out += '"';
+    }
+    return out;
+}
+
+std::string ExtraRootAttrs(const char** attrs, const TXmlReader& reader) {
+    TXmlNode n;
+    const auto& ns = reader.Namespaces();
+    for (size_t i = ns.size() - reader.NewDeclarations(); i < ns.size(); ++i)
+        n.Attrs.push_back({ns[i].first.empty() ? "xmlns" : "xmlns:" + ns[i].first, ns[i].second, false});
+    std::string out = ExtraRootAttrs(n);
+    return out + RawAttrs(attrs);
+}
+
+// --- worksheets -----------------------------------------------------------
+
+// Elements of a worksheet in schema order; the reader keeps them as raw XML.
+const std::set<std::string_view>& WorksheetElements() {
+    static const std::set<std::string_view> names = {
+        "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
+        "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate",
+        "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting", "dataValidations",
+        "hyperlinks", "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks",
+        "customProperties", "cellWatches", "ignoredErrors", "smartTags", "drawing", "legacyDrawing",
+        "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls", "webPublishItems",
+        "tableParts", "extLst", "AlternateContent"};
+    return names;
+}
+
+class TWorksheetHandler : public TXmlHandler {
+public:
+    TXLSReadXLSX& Owner;
+    TXLSWorksheet& Sheet;
+    TXc12DataWorksheet& Data;
+    TXc12DataSST& SST;
+    TXmlReader* Reader = nullptr;
+    std::set<std::string> DroppedRelIds;   // relationships to parts that are not kept
+
+    int Depth = 0;
+    int Skip = 0;             // depth of a skipped unknown element
+    bool InSheetData = false;
+    bool SheetDataSeen = false;
+    bool HasDimension = false;
+    TXLSDimension StoredDimension;
+    TXmlTreeBuilder Tree;     // the current kept root-level element
+    std::string TreeTarget;   // which raw text it goes to
+
+    // Current row and cell.
+    int64_t Row = -1;
+    int64_t Col = -1;
+    uint16_t CellStyle = 0;
+    enum class TKind { Number, Shared, Inline, Bool, Error, Str, Date } Kind = TKind::Number;
+    bool InV = false, InF = false, HasV = false, HasF = false;
+    std::string V, F, FAttrs;
+    TXmlTreeBuilder InlineTree;
+    std::unique_ptr<TXmlNode> InlineNode;
+    std::vector<TXc12ColumnStyle> ColumnStyles;   // given to the sheet after its cells
+
+    TWorksheetHandler(TXLSReadXLSX& owner, TXLSWorksheet& sheet, TXc12DataSST& sst)
+        : Owner(owner), Sheet(sheet), Data(sheet.Data()), SST(sst) {}
+
+    void StartElement(const char* name, const char** attrs) override {
+        ++Depth;
+        if (Skip) return;
+        if (Tree.Active()) {
+            Tree.Start(*Reader, name, attrs);
+            return;
+        }
+        if (Depth == 1) {
+            Data.Extras.RootAttributes = ExtraRootAttrs(attrs, *Reader);
+            Tree.SkipOuterDecls = Reader->Namespaces().size();
+            InlineTree.SkipOuterDecls = Tree.SkipOuterDecls;
+            return;
+        }
+        std::string_view local = XmlLocalName(name);
+        if (Depth == 2) {
+            if (local == "sheetData") {
+                InSheetData = true;
+                SheetDataSeen = true;
+                return;
+            }
+            if (local == "dimension") {
+                const char* ref = FindAttr(attrs, "ref");
+                uint32_t c1, r1, c2, r2;
+                if (ref && ParseCellRef(ref, c1, r1)) {
+                    const char* colon = std::strchr(ref, ':');
+                    if (!colon || !ParseCellRef(colon + 1, c2, r2)) { c2 = c1; r2 = r1; }
+                    StoredDimension = {int32_t(std::min(r1, r2)), int32_t(std::max(r1, r2)),
+                                       int32_t(std::min(c1, c2)), int32_t(std::max(c1, c2))};
+                    HasDimension = true;
+                }
+                Skip = Depth;
+                return;
+            }
+            if (!WorksheetElements().count(local)) {
+                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
+                Skip = Depth;
+                return;
+            }
+            TreeTarget = local == "sheetPr" ? "pr" : SheetDataSeen ? "after" : "before";
+            Tree.Start(*Reader, name, attrs);
+            return;
+        }
+        if (!InSheetData) return;
+        if (Depth == 3) {
+            if (local != "row") {
+                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
+                Skip = Depth;
+                return;
+            }
+            StartRow(attrs);
+            return;
+        }
+        if (Depth == 4) {
+            if (local != "c") {
+                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
+                Skip = Depth;
+                return;
+            }
+            StartCell(attrs);
+            return;
+        }
+        if (InlineTree.Active()) {
+            InlineTree.Start(*Reader, name, attrs);
+            return;
+        }
+        if (Depth == 5) {
+            if (local == "v") {
+                InV = true;
+                HasV = true;
+                V.clear();
+            } else if (local == "f") {
+                InF = true;
+                HasF = true;
+                F.clear();
+                FAttrs = RawAttrs(attrs);
+            } else if (local == "is") {
+                InlineTree.Start(*Reader, name, attrs);
+            } else {
+                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
+                Skip = Depth;
+            }
+            return;
+        }
+    }
+
+    void EndElement(const char*) override {
+        if (Skip) {
+            if (Depth == Skip) Skip = 0;
+            --Depth;
+            return;
+        }
+        if (Tree.Active()) {
+            if (Tree.End()) KeepElement(Tree.Take());
+        } else if (InSheetData) {
+            if (Depth == 2) {
+                InSheetData = false;
+            } else if (Depth == 4) {
+                EndCell();
+            } else if (InlineTree.Active()) {
+                if (InlineTree.End()) InlineNode = InlineTree.Take();
+            } else if (Depth == 5) {
+                InV = InF = false;
+            }
+        }
+        --Depth;
+    }
+
+    void Characters(const char* s, int len) override {
+        if (Skip) return;
+        if (Tree.Active()) Tree.Text(s, len);
+        else if (InlineTree.Active()) InlineTree.Text(s, len);
+        else if (InV) V.append(s, size_t(len));
+        else if (InF) F.append(s, size_t(len));
+    }
+
+    void KeepElement(std::unique_ptr<TXmlNode> node) {
+        std::string_view local = node->LocalName();
+        if (local == "cols") {
+            for (const auto& c : node->Children) {
+                if (c->IsText() || c->LocalName() != "col") continue;
+                uint64_t mn = 0, mx = 0, st = 0;
+                const TXmlAttr* a = c->Attr("min");
+                const TXmlAttr* b = c->Attr("max");
+                const TXmlAttr* s = c->Attr("style");
+                if (!a || !b || !s || !ParseUInt(a->Value.c_str(), mn) || !ParseUInt(b->Value.c_str(), mx) ||
+                    !ParseUInt(s->Value.c_str(), st) || mn == 0 || mx < mn || st == 0 || st > 0xFFFF)
+                    continue;
+                ColumnStyles.push_back({uint32_t(mn - 1), uint32_t(std::min<uint64_t>(mx, XLSX_MAX_COLS) - 1), uint16_t(st)});
+            }
+        }
+        if (local == "pageSetup" || local == "headerFooter" || local == "legacyDrawingHF" || local == "drawingHF" ||
+            local == "picture" || local == "customSheetViews" || local == "customProperties") {
+            DropRelRefs(*node);
+        }
+        std::string xml = node->ToString();
+        if (TreeTarget == "pr") Data.Extras.SheetPr += xml;
+        else if (TreeTarget == "before") Data.Extras.BeforeSheetData += xml;
+        else Data.Extras.AfterSheetData += xml;
+    }
+
+    // Relationship ids that pointed at dropped parts (printer settings) are removed.
+    void DropRelRefs(TXmlNode& node) {
+        for (auto it = node.Attrs.begin(); it != node.Attrs.end();) {
+            if (it->RelRef && DroppedRelIds.count(it->Value)) it = node.Attrs.erase(it);
+            else ++it;
+        }
+        for (auto& c : node.Children) DropRelRefs(*c);
+    }
+
+    void StartRow(const char** attrs) {
+        int64_t r = Row + 1;
+        TXLSRowRecord rec;
+        rec.Flags = rfPresent;
+        bool any = false;
+        for (const char** a = attrs; *a; a += 2) {
+            std::string_view n = XmlLocalName(a[0]);
+            const char* v = a[1];
+            bool on = std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0;
+            if (n == "r") {
+                uint64_t x = 0;
+                if (!ParseUInt(v, x) || x == 0 || x > XLSX_MAX_ROWS) BadRef("row", v);
+                r = int64_t(x) - 1;
+            } else if (n == "s") {
+                uint64_t x = 0;
+                if (ParseUInt(v, x) && x <= 0xFFFF) rec.Style = uint16_t(x);
+                any = true;
+            } else if (n == "ht") {
+                double h = std::strtod(v, nullptr);
+                if (h >= 0 && h * 20 < 0xFFFF) rec.Height = uint16_t(h * 20 + 0.5);
+                any = true;
+            } else if (n == "customFormat") {
+                if (on) rec.Flags |= rfCustomFormat;
+                any = true;
+            } else if (n == "hidden") {
+                if (on) rec.Flags |= rfHidden;
+                any = true;
+            } else if (n == "customHeight") {
+                if (on) rec.Flags |= rfCustomHeight;
+                any = true;
+            } else if (n == "outlineLevel") {
+                uint64_t x = 0;
+                if (ParseUInt(v, x) && x <= 7) rec.OutlineLevel = uint8_t(x);
+                any = true;
+            } else if (n == "collapsed") {
+                if (on) rec.Flags |= rfCollapsed;
+                any = true;
+            } else if (n == "thickTop") {
+                if (on) rec.Flags |= rfThickTop;
+                any = true;
+            } else if (n == "thickBot") {
+                if (on) rec.Flags |= rfThickBottom;
+                any = true;
+            } else if (n == "ph") {
+                if (on) rec.Flags |= rfPhonetic;
+                any = true;
+            } else if (n != "spans") {
+                Owner.Unknown(*Reader, false, SplitXmlName(a[0]).Qualified());
+            }
+        }
+        Row = r;
+        Col = -1;
+        // A row that carries nothing but its number gets its record from
+        // its first cell (the default one).
+        if (any) Data.Cells.SetRowRecord(uint32_t(Row), rec);
+    }
+
+    [[noreturn]] void BadRef(const char* what, const char* text) {
+        throw Exception("Invalid " + std::string(what) + " reference \"" + text + "\" in \"" + Reader->PartName() +
+                        "\" at line " + std::to_string(Reader->Line()));
+    }
+
+    void StartCell(const char** attrs) {
+        if (Row < 0) Row = 0;
+        int64_t c = Col + 1;
+        CellStyle = 0;
+        Kind = TKind::Number;
+        HasV = HasF = InV = InF = false;
+        InlineNode.reset();
+        for (const char** a = attrs; *a; a += 2) {
+            std::string_view n = XmlLocalName(a[0]);
+            const char* v = a[1];
+            if (n == "r") {
+                uint32_t cc, rr;
+                if (!ParseCellRef(v, cc, rr)) BadRef("cell", v);
+                c = cc;
+                if (int64_t(rr) != Row) Row = rr;   // a cell outside its row element: trust the reference
+            } else if (n == "s") {
+                uint64_t x = 0;
+                if (ParseUInt(v, x) && x <= 0xFFFF) CellStyle = uint16_t(x);
+            } else if (n == "t") {
+                std::string_view t(v);
+                if (t == "s") Kind = TKind::Shared;
+                else if (t == "inlineStr") Kind = TKind::Inline;
+                else if (t == "b") Kind = TKind::Bool;
+                else if (t == "e") Kind = TKind::Error;
+                else if (t == "str") Kind = TKind::Str;
+                else if (t == "d") Kind = TKind::Date;
+                else Kind = TKind::Number;
+            } else {
+                Owner.Unknown(*Reader, false, SplitXmlName(a[0]).Qualified());
+            }
+        }
+        if (c >= XLSX_MAX_COLS) BadRef("cell", "(after XFD)");
+        Col = c;
+    }
+
+    // Cells go straight into the store: a read cell keeps exactly its value
+    // and its own style (the column and row styles that new cells take do
+    // not apply to it).
+    void Put(const TXLSCell& cell, uint32_t row) {
+        TXLSCell old;
+        if (Data.Cells.Set(cell.Col, row, cell, &old) && old.Type == TXLSCellType::String) SST.Release(old.SST);
+    }
+    void PutString(uint32_t col, uint32_t row, uint32_t idx, bool counted = false) {
+        if (!counted) SST.AddRef(idx);
+        TXLSCell cell;
+        cell.Col = col;
+        cell.Type = TXLSCellType::String;
+        cell.SST = idx;
+        cell.Style = CellStyle;
+        Put(cell, row);
+    }
+
+    void EndCell() {
+        uint32_t col = uint32_t(Col), row = uint32_t(Row);
+        if (HasF) {
+            TXLSFormula f;
+            f.Formula = F;
+            f.FormulaAttrs = FAttrs;
+            if (!HasV || V.empty()) {
+                f.ResultType = TXLSCellType::Blank;   // no cached result: the next calculation makes one
+            } else if (Kind == TKind::Str || Kind == TKind::Shared || Kind == TKind::Inline || Kind == TKind::Date) {
+                f.ResultType = TXLSCellType::String;
+                f.Text = XLSXDecodeText(V);
+            } else if (Kind == TKind::Bool) {
+                f.ResultType = TXLSCellType::Boolean;
+                f.Value = V == "1" || V == "true";
+            } else if (Kind == TKind::Error) {
+                TXLSCellError e = TXLSCellError::Value;
+                XLSErrorFromText(V, e);
+                f.ResultType = TXLSCellType::Error;
+                f.Value = uint8_t(e);
+            } else {
+                f.ResultType = TXLSCellType::Number;
+                f.Number = std::strtod(V.c_str(), nullptr);
+            }
+            TXLSCell old;
+            if (Data.Cells.Get(col, row, old) && old.Type == TXLSCellType::String) SST.Release(old.SST);
+            Data.Cells.SetFormula(col, row, f, CellStyle);
+            return;
+        }
+        TXLSCell cell;
+        cell.Col = col;
+        cell.Style = CellStyle;
+        switch (Kind) {
+            case TKind::Shared: {
+                if (!HasV) break;
+                uint64_t idx = 0;
+                if (!ParseUInt(V.c_str(), idx) || idx >= SST.Count()) throw Exception("Index out of range");
+                PutString(col, row, uint32_t(idx));
+                return;
+            }
+            case TKind::Inline:
+            case TKind::Str:
+            case TKind::Date: {
+                // Inline strings become shared ones; plain texts share slots.
+                if (InlineNode) {
+                    TXmlNode* t = InlineNode->Child("t");
+                    bool plain = t && InlineNode->Children.size() == 1 && t->Children.size() <= 1;
+                    if (plain) {
+                        std::string text;
+                        if (!t->Children.empty()) text = t->Children[0]->Text;
+                        PutString(col, row, SST.AddString(XLSXDecodeText(text)), true);
+                    } else {
+                        PutString(col, row, AddCapturedString(SST, *InlineNode));
+                    }
+                } else if (HasV) {
+                    PutString(col, row, SST.AddString(XLSXDecodeText(V)), true);
+                } else {
+                    break;
+                }
+                return;
+            }
+            case TKind::Bool:
+                if (!HasV) break;
+                cell.Type = TXLSCellType::Boolean;
+                cell.Value = V == "1" || V == "true";
+                Put(cell, row);
+                return;
+            case TKind::Error: {
+                if (!HasV) break;
+                TXLSCellError e = TXLSCellError::Value;
+                XLSErrorFromText(V, e);
+                cell.Type = TXLSCellType::Error;
+                cell.Value = uint8_t(e);
+                Put(cell, row);
+                return;
+            }
+            case TKind::Number: {
+                if (!HasV) break;
+                const char* s = V.c_str();
+                char* end = nullptr;
+                double d = std::strtod(s, &end);
+                if (end == s) break;
+                cell.Type = TXLSCellType::Number;
+                cell.Number = d;
+                Put(cell, row);
+                return;
+            }
+        }
+        // No value: a cell that only carries a format.
+        if (CellStyle != 0) {
+            cell.Type = TXLSCellType::Blank;
+            Put(cell, row);
+        }
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TXLSReadXLSX::TXLSReadXLSX(TXLSWorkbook& workbook) : FWorkbook(workbook) {}
+TXLSReadXLSX::~TXLSReadXLSX() = default;
+
+void TXLSReadXLSX::Unknown(const TXmlReader& reader, bool element, const std::string& name) {
+    std::string key = (element ? "E" : "A") + name;
+    if (!FReported.insert(key).second) return;
+    FWorkbook.AddWarning(2001, "XML read error: \"Row " + std::to_string(reader.Line()) + ": Unknown " +
+                                   (element ? "Element" : "Attribute") + " \"" + name + "\"\"");
+}
+
+void TXLSReadXLSX::Read(const std::string& fileName) {
+    auto zip = TZipReader::OpenFile(fileName);
+    ReadPackage(*zip);
+}
+
+void TXLSReadXLSX::ReadMemory(std::string data) {
+    auto zip = TZipReader::OpenMemory(std::move(data));
+    ReadPackage(*zip);
+}
+
+std::string TXLSReadXLSX::ReadPart(const std::string& name, bool required) {
+    const TZipEntry* e = FZip->Find(name);
+    if (!e) {
+        if (required) throw Exception("The package has no part \"" + name + "\"");
+        return {};
+    }
+    FConsumed.insert(Lower(e->Name));
+    return FZip->ReadAll(*e);
+}
+
+void TXLSReadXLSX::StreamPart(const std::string& name, TXmlHandler& handler, TXmlReader& reader) {
+    const TZipEntry* e = FZip->Find(name);
+    if (!e) throw Exception("The package has no part \"" + name + "\"");
+    FConsumed.insert(Lower(e->Name));
+    FCurrentPart = name;
+    FReported.clear();
+    FZip->Read(*e, [&](const char* d, size_t n) { reader.Feed(d, n); });
+    reader.Finish();
+}
+
+std::vector<TOpcRelationship> TXLSReadXLSX::ReadRels(const std::string& sourcePart) {
+    std::string relsName = OpcRelsPartName(sourcePart);
+    const TZipEntry* e = FZip->Find(relsName);
+    if (!e) return {};
+    FConsumed.insert(Lower(e->Name));
+    return OpcParseRelationships(FZip->ReadAll(*e), relsName, sourcePart);
+}
+
+bool TXLSReadXLSX::IsDropped(const std::string& partName) const {
+    std::string base = BaseName(partName);
+    return Lower(base) == "calcchain.xml" || Lower(base) == "app.xml" || StartsWithNoCase(base, "printerSettings");
+}
+
+void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
+    FZip = &zip;
+    zip.SetLimits(MaxPartSize, MaxTotalSize);
+    TXc12Manager& m = FWorkbook.Manager();
+
+    std::string ct = ReadPart("[Content_Types].xml", true);
+    FContentTypes.Parse(ct);
+    {
+        // Defaults the writer does not write itself travel with the kept parts.
+        static const std::set<std::string> standard = {"rels", "xml", "vml", "bin", "jpeg", "png", "wmf", "emf"};
+        auto root = ParseXmlTree(ct, "[Content_Types].xml");
+        for (const auto& c : root->Children) {
+            if (c->IsText() || c->LocalName() != "Default") continue;
+            const TXmlAttr* ext = c->Attr("Extension");
+            const TXmlAttr* type = c->Attr("ContentType");
+            if (ext && type && !standard.count(Lower(ext->Value))) m.KeptDefaults.push_back({ext->Value, type->Value});
+        }
+    }
+
+    std::vector<TOpcRelationship> rootRels = ReadRels("");
+    std::string workbookPart;
+    for (const auto& r : rootRels) {
+        std::string_view kind = OpcRelKind(r.Type);
+        if (kind == "officeDocument" && !r.External && workbookPart.empty()) {
+            workbookPart = r.Target;
+        } else if (kind == "core-properties" && !r.External) {
+            m.CoreXml = ReadPart(r.Target, false);
+            if (!m.CoreXml.empty()) ParseXmlTree(m.CoreXml, r.Target);   // refuse a damaged one now
+        } else if (kind == "extended-properties" || (!r.External && IsDropped(r.Target))) {
+            // rewritten from the model
+        } else {
+            m.KeptRootRels.push_back({r.Id, r.Type, r.External ? r.Target : OpcRelativeTarget("", r.Target),
+                                      r.External ? "External" : ""});
+        }
+    }
+    if (workbookPart.empty()) throw Exception("The package has no workbook part");
+    if (!zip.Find(workbookPart)) throw Exception("The package has no part \"" + workbookPart + "\"");
+
+    std::vector<TOpcRelationship> wbRels = ReadRels(workbookPart);
+    for (const auto& r : wbRels) {
+        if (r.External) continue;
+        std::string_view kind = OpcRelKind(r.Type);
+        if (kind == "styles" && FZip->Find(r.Target)) ReadStyles(r.Target);
+    }
+    for (const auto& r : wbRels) {
+        if (r.External) continue;
+        std::string_view kind = OpcRelKind(r.Type);
+        if (kind == "sharedStrings" && FZip->Find(r.Target)) ReadSharedStrings(r.Target);
+    }
+    ReadWorkbookPart(workbookPart, wbRels);
+    KeepRemainingParts();
+    FZip = nullptr;
+}
+
+void TXLSReadXLSX::ReadStyles(const std::string& name) {
+    TXc12DataStyleSheet& styles = FWorkbook.Manager().StyleSheet;
+    std::string xml = ReadPart(name, true);
+    TStylesHandler h(styles);
+    TXmlReader reader(h, name, MaxDepth);
+    FCurrentPart = name;
+    reader.Parse(xml);
+    if (styles.XfNumFmtIds.empty()) styles.XfNumFmtIds.push_back(0);
+    styles.ReadXml = std::move(xml);
+}
+
+void TXLSReadXLSX::ReadSharedStrings(const std::string& name) {
+    TSSTHandler h(*this, FWorkbook.Manager().SST);
+    TXmlReader reader(h, name, MaxDepth);
+    h.Reader = &reader;
+    StreamPart(name, h, reader);
+}
+
+void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<TOpcRelationship>& rels) {
+    TXc12Manager& m = FWorkbook.Manager();
+    std::string xml = ReadPart(name, true);
+    FCurrentPart = name;
+    FReported.clear();
+    auto root = ParseXmlTree(xml, name);
+    if (root->LocalName() != "workbook") throw Exception("The part \"" + name + "\" is no workbook");
+
+    struct TSheetRef {
+        std::string Name;
+        TXc12Visibility Visibility;
+        std::string Part;
+    };
+    std::vector<TSheetRef> sheets;
+    m.Workbook.Read = true;
+    m.Workbook.RootAttributes = ExtraRootAttrs(*root);
+    std::set<std::string> keptIds;
+    bool afterSheets = false;
+    for (auto& c : root->Children) {
+        if (c->IsText()) continue;
+        if (c->LocalName() == "sheets") {
+            afterSheets = true;
+            for (const auto& s : c->Children) {
+                if (s->IsText() || s->LocalName() != "sheet") continue;
+                const TXmlAttr* nm = s->Attr("name");
+                const TXmlAttr* id = nullptr;
+                for (const auto& a : s->Attrs)
+                    if (a.RelRef && a.Name.size() >= 3 && a.Name.compare(a.Name.size() - 3, 3, ":id") == 0) id = &a;
+                const TXmlAttr* state = s->Attr("state");
+                if (!nm || !id) throw Exception("The part \"" + name + "\" has a sheet without name or relationship");
+                auto rel = std::find_if(rels.begin(), rels.end(), [&](const TOpcRelationship& r) { return r.Id == id->Value; });
+                if (rel == rels.end() || rel->External)
+                    throw Exception("The package has no part for sheet \"" + nm->Value + "\"");
+                if (OpcRelKind(rel->Type) != "worksheet") {
+                    // Chart sheets and the like are kept whole.
+                    keptIds.insert(rel->Id);
+                    sheets.push_back({nm->Value, TXc12Visibility::Visible, ""});
+                    TSheetRef& ref = sheets.back();
+                    ref.Part = "\x01" + rel->Id;
+                } else {
+                    sheets.push_back({nm->Value, TXc12Visibility::Visible, rel->Target});
+                }
+                if (state && state->Value == "hidden") sheets.back().Visibility = TXc12Visibility::Hidden;
+                if (state && state->Value == "veryHidden") sheets.back().Visibility = TXc12Visibility::VeryHidden;
+            }
+            continue;
+        }
+        std::string raw = c->ToString();
+        (afterSheets ? m.Workbook.AfterSheets : m.Workbook.BeforeSheets) += raw;
+    }
+
+    // Relationships of the workbook part that the writer does not make itself.
+    for (const auto& r : rels) {
+        std::string_view kind = OpcRelKind(r.Type);
+        if (kind == "styles" || kind == "worksheet" || kind == "sharedStrings" || kind == "calcChain") continue;
+        if (!r.External && IsDropped(r.Target)) continue;
+        if (!r.External && !FZip->Find(r.Target)) continue;   // dangling: nothing to keep
+        if (kind == "chartsheet" || kind == "dialogsheet" || kind == "xlMacrosheet" || kind == "xlIntlMacrosheet") {
+            if (!keptIds.count(r.Id)) continue;
+        }
+        m.KeptWorkbookRels.push_back({r.Id, r.Type,
+                                      r.External ? r.Target : OpcRelativeTarget(kWrittenWorkbookPart, r.Target),
+                                      r.External ? "External" : ""});
+    }
+
+    for (const auto& s : sheets) {
+        TXc12DataWorksheet* d = m.InsertSheet(m.Sheets.size(), s.Name);
+        d->Visibility = s.Visibility;
+        if (!s.Part.empty() && s.Part[0] == '\x01') d->KeptSheetRelId = s.Part.substr(1);
+    }
+    FWorkbook.RebuildSheets();
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (sheets[i].Part.empty() || sheets[i].Part[0] == '\x01') continue;
+        ReadWorksheet(sheets[i].Part, FWorkbook.Items(int(i)));
+    }
+}
+
+void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) {
+    TXc12DataWorksheet& d = sheet.Data();
+    d.Extras.Read = true;
+    std::vector<TOpcRelationship> rels = ReadRels(name);
+    TWorksheetHandler h(*this, sheet, FWorkbook.Manager().SST);
+    for (const auto& r : rels) {
+        if (!r.External && (IsDropped(r.Target) || !FZip->Find(r.Target))) {
+            h.DroppedRelIds.insert(r.Id);
+            continue;
+        }
+        d.KeptRels.push_back({r.Id, r.Type, r.External ? r.Target : OpcRelativeTarget(kWrittenSheetPart, r.Target),
+                              r.External ? "External" : ""});
+    }
+    TXmlReader reader(h, name, MaxDepth);
+    h.Reader = &reader;
+    StreamPart(name, h, reader);
+    d.ColumnStyles = std::move(h.ColumnStyles);
+    // The dimension as the file states it (continuing a sheet starts after
+    // it); computed only when the file has none, and none for a sheet
+    // without cells.
+    if (!d.Cells.HasCells()) d.Dimension = TXLSDimension{};
+    else if (h.HasDimension) d.Dimension = h.StoredDimension;
+    else d.Dimension = d.Cells.CalcDimension();
+}
+
+void TXLSReadXLSX::KeepRemainingParts() {
+    TXc12Manager& m = FWorkbook.Manager();
+    for (const auto& e : FZip->Entries()) {
+        std::string lower = Lower(e.Name);
+        if (FConsumed.count(lower)) continue;
+        if (!e.Name.empty() && e.Name.back() == '/') continue;   // a directory entry
+        if (IsDropped(e.Name)) continue;
+        TXc12KeptPart part;
+        part.Name = e.Name;
+        bool isRels = lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0;
+        part.Data = FZip->ReadAll(e);
+        if (isRels) {
+            // Relationships of a kept part: those to dropped parts go.
+            size_t slash = e.Name.rfind("/_rels/");
+            std::string source = slash == std::string::npos ? e.Name.substr(6, e.Name.size() - 11)
+                                                           : e.Name.substr(0, slash) + "/" + e.Name.substr(slash + 7, e.Name.size() - slash - 12);
+            auto rels = OpcParseRelationships(part.Data, e.Name, source);
+            size_t before = rels.size();
+            rels.erase(std::remove_if(rels.begin(), rels.end(), [&](const TOpcRelationship& r) { return !r.External && IsDropped(r.Target); }),
+                       rels.end());
+            if (rels.size() != before) part.Data = OpcWriteRelationships(rels, source);
+        } else {
+            part.ContentType = FContentTypes.Lookup(e.Name);
+        }
+        m.KeptParts.push_back(std::move(part));
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Reads an .xlsx package into the workbook model: styles, shared strings, the
+// workbook part with its sheets and defined names, every worksheet (streamed:
+// a sheet of a million rows never becomes an element tree), and every other
+// part kept with its content type and relationships so that a rewrite loses
+// nothing. The calculation chain, the extended properties and printer
+// settings are dropped (they describe the old file and would be stale).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "workbook/XLSXPackage.h"
+#include "workbook/XmlReader.h"
+#include "workbook/ZipReader.h"
+
+class TXLSWorkbook;
+class TXLSWorksheet;
+class TXc12DataWorksheet;
+
+class TXLSReadXLSX {
+public:
+    explicit TXLSReadXLSX(TXLSWorkbook& workbook);
+    ~TXLSReadXLSX();
+
+    // Reads a package file / a package held in memory. The workbook is
+    // expected to be cleared to no sheets; on an error it is left partly filled.
+    void Read(const std::string& fileName);
+    void ReadMemory(std::string data);
+
+    // Bounds against hostile packages.
+    std::uint64_t MaxPartSize = TZipReader::DefaultMaxEntrySize;
+    std::uint64_t MaxTotalSize = TZipReader::DefaultMaxTotalSize;
+    int MaxDepth = TXmlReader::DefaultMaxDepth;
+
+    // Warning 2001 for an element or attribute the reader does not know
+    // (reported once per name and part).
+    void Unknown(const TXmlReader& reader, bool element, const std::string& name);
+
+private:
+    void ReadPackage(TZipReader& zip);
+    std::string ReadPart(const std::string& name, bool required);
+    void StreamPart(const std::string& name, TXmlHandler& handler, TXmlReader& reader);
+    std::vector<TOpcRelationship> ReadRels(const std::string& sourcePart);
+    void ReadStyles(const std::string& name);
+    void ReadSharedStrings(const std::string& name);
+    void ReadWorkbookPart(const std::string& name, const std::vector<TOpcRelationship>& rels);
+    void ReadWorksheet(const std::string& name, TXLSWorksheet& sheet);
+    void KeepRemainingParts();
+    bool IsDropped(const std::string& partName) const;
+
+    TXLSWorkbook& FWorkbook;
+    TZipReader* FZip = nullptr;
+    TOpcContentTypes FContentTypes;
+    std::set<std::string> FConsumed;   // lower-case names of parts read into the model
+    std::set<std::string> FReported;   // unknown names already reported for the current part
+    std::string FCurrentPart;
+};

@@ -1,0 +1,213 @@
+// Reading existing .xlsx workbooks made by other programs.
+#include <gtest/gtest.h>
+
+#include "app/Exception.h"
+#include "support/TestSupport.h"
+#include "workbook/XLSDocument.h"
+#include "workbook/XLSReadXLSX.h"
+
+using namespace testsupport;
+
+namespace {
+
+// A workbook as users keep them: several sheets, number formats, fonts and
+// fills, widths, merged cells, a frozen pane, formulas, a defined name, a
+// comment, a chart, a hidden sheet, and the sheet "T" an export replaces.
+const char* kMakeWorkbook = R"PY(
+import sys, openpyxl
+from openpyxl.styles import Font, PatternFill
+from openpyxl.comments import Comment
+from openpyxl.chart import BarChart, Reference
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Report"
+ws.append(["Region", "Q1", "Q2", "Total"])
+for i, (r, a, b) in enumerate([("North", 10.5, 20.25), ("South", 7, 8), ("East & <West>", 1234567.891, -3)], start=2):
+    ws.append([r, a, b, "=SUM(B%d:C%d)" % (i, i)])
+ws["A1"].font = Font(bold=True, color="FF0000", size=14)
+ws["B1"].fill = PatternFill("solid", fgColor="FFFF00")
+for c in ("B2", "B3", "B4"):
+    ws[c].number_format = "#,##0.00"
+ws.column_dimensions["A"].width = 25
+ws.merge_cells("A6:D6")
+ws["A6"] = "Merged note"
+ws.freeze_panes = "B2"
+ws["A2"].comment = Comment("A comment", "Tester")
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=4), titles_from_data=True)
+ws.add_chart(chart, "F2")
+wb.defined_names.append(DefinedName("Totals", attr_text="Report!$D$2:$D$4"))
+t = wb.create_sheet("T")
+t.append(["old", "header"])
+t.append([1, 2])
+m = wb.create_sheet("Misc")
+m["A1"] = True
+m["B1"] = 0.1234567890123456
+m["C1"] = " padded "
+m["D1"] = "=Report!D2*2"
+h = wb.create_sheet("Hidden")
+h.sheet_state = "hidden"
+h["A1"] = "secret"
+wb.save(sys.argv[1])
+)PY";
+
+// The workbook above as openpyxl writes it (inline strings) and as
+// LibreOffice writes it back (shared strings, custom properties); made once.
+class XLSReadXLSX : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Dir = new TempDir();
+        std::string out;
+        ASSERT_EQ(RunPython(kMakeWorkbook, {Dir->File("openpyxl.xlsx")}, &out), 0) << out;
+        testsupport::Run("mkdir -p " + ShellQuote(Dir->File("lo")));
+        std::string cmd = "cd " + ShellQuote(Dir->Path()) + " && soffice -env:UserInstallation=file://" + Dir->File("profile") +
+                          " --headless --convert-to xlsx --outdir lo openpyxl.xlsx >/dev/null 2>&1";
+        ASSERT_EQ(testsupport::Run(cmd), 0);
+        ASSERT_EQ(testsupport::Run("mv " + ShellQuote(Dir->File("lo/openpyxl.xlsx")) + " " + ShellQuote(Dir->File("libreoffice.xlsx"))), 0);
+    }
+    static void TearDownTestSuite() {
+        delete Dir;
+        Dir = nullptr;
+    }
+    static std::string OpenPyXl() { return Dir->File("openpyxl.xlsx"); }
+    static std::string LibreOffice() { return Dir->File("libreoffice.xlsx"); }
+    static TempDir* Dir;
+};
+TempDir* XLSReadXLSX::Dir = nullptr;
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST_F(XLSReadXLSX, ReadsSheetsCellsFormulasAndKeepsTheRest) {
+  for (const std::string& file : {OpenPyXl(), LibreOffice()}) {
+    SCOPED_TRACE(file);
+
+    TXLSDocument doc;
+    doc.Filename = file;
+    doc.Read();
+    ASSERT_EQ(doc.Count(), 4);
+    EXPECT_EQ(doc.Items(0).Name(), "Report");
+    EXPECT_EQ(doc.Items(1).Name(), "T");
+    EXPECT_EQ(doc.Items(3).Data().Visibility, TXc12Visibility::Hidden);
+    TXLSWorksheet& r = doc.Items(0);
+    EXPECT_EQ(r.GetAsString(0, 0), "Region");
+    EXPECT_EQ(r.GetAsString(0, 3), "East & <West>");
+    EXPECT_EQ(std::get<double>(r.GetAsVariant(1, 1)), 10.5);
+    EXPECT_EQ(r.LastRow(), 5);
+    EXPECT_EQ(r.LastCol(), 3);
+    TXLSCell c;
+    ASSERT_TRUE(r.GetCell(3, 1, c));
+    ASSERT_EQ(c.Type, TXLSCellType::Formula);
+    EXPECT_EQ(r.Data().Cells.Formula(3, 1)->Formula, "SUM(B2:C2)");
+    ASSERT_TRUE(r.GetCell(1, 1, c));
+    EXPECT_NE(c.Style, 0);   // the number format
+    const auto& ex = r.Data().Extras;
+    EXPECT_TRUE(ex.Read);
+    bool lo = file == LibreOffice();   // LibreOffice drops the pane and the theme, and rounds to 15 digits
+    if (!lo) EXPECT_NE(ex.BeforeSheetData.find("<pane"), std::string::npos) << ex.BeforeSheetData;
+    EXPECT_NE(ex.BeforeSheetData.find("width=\"25\""), std::string::npos);
+    EXPECT_NE(ex.AfterSheetData.find("<mergeCell ref=\"A6:D6\"/>"), std::string::npos) << ex.AfterSheetData;
+    EXPECT_NE(ex.AfterSheetData.find("<drawing "), std::string::npos);
+    EXPECT_GE(r.Data().KeptRels.size(), 2u);   // drawing, comments (and their vml)
+
+    TXLSWorksheet& m = doc.Items(2);
+    EXPECT_EQ(std::get<bool>(m.GetAsVariant(0, 0)), true);
+    EXPECT_EQ(std::get<double>(m.GetAsVariant(1, 0)), lo ? 0.123456789012346 : 0.1234567890123456);   // not rounded
+    EXPECT_EQ(m.GetAsString(2, 0), " padded ");
+
+    const TXc12Manager& mg = doc.Manager();
+    EXPECT_FALSE(mg.StyleSheet.IsDefault());
+    EXPECT_EQ(mg.StyleSheet.NumFmtOfXf(c.Style), "#,##0.00");
+    EXPECT_FALSE(mg.CoreXml.empty());
+    EXPECT_NE(mg.Workbook.AfterSheets.find("Totals"), std::string::npos);
+    std::vector<std::string> kept;
+    for (const auto& p : mg.KeptParts) kept.push_back(p.Name);
+    auto has = [&](const std::string& part) { return std::find(kept.begin(), kept.end(), part) != kept.end(); };
+    EXPECT_TRUE(has("xl/charts/chart1.xml"));
+    EXPECT_TRUE(has("xl/drawings/drawing1.xml"));
+    EXPECT_EQ(has("xl/theme/theme1.xml"), !lo);
+    EXPECT_FALSE(has("docProps/app.xml"));
+    EXPECT_FALSE(has("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(doc.Warnings().empty()) << doc.Warnings()[0].Text();
+  }
+}
+
+// Damaged and hostile packages: a clear error, and the file stays as it was.
+TEST_F(XLSReadXLSX, HostilePackagesGiveClearErrors) {
+    TempDir dir;
+    std::string good = LibreOffice(), out;
+    const char* kSpoil = R"PY(
+import sys, zipfile
+src, dst, what = sys.argv[1], sys.argv[2], sys.argv[3]
+zin = zipfile.ZipFile(src)
+with zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as z:
+    for i in zin.infolist():
+        data = zin.read(i.filename)
+        if what == 'missing' and i.filename == 'xl/worksheets/sheet2.xml':
+            continue
+        if what == 'sstindex' and i.filename == 'xl/worksheets/sheet2.xml':
+            data = data.replace(b't="s"><v>8</v>', b't="s"><v>999</v>', 1)
+            assert b'999' in data
+        if what == 'deep' and i.filename == 'xl/worksheets/sheet2.xml':
+            data = data.replace(b'</worksheet>', b'<extLst>' + b'<a>' * 5000 + b'</a>' * 5000 + b'</extLst></worksheet>')
+        if what == 'unknown' and i.filename == 'xl/worksheets/sheet2.xml':
+            data = data.replace(b'<row r="1"', b'<row foo="1" r="1"', 1).replace(b'<sheetData>', b'<sheetData><bogus/>', 1)
+            assert b'bogus' in data and b'foo' in data
+        z.writestr(i.filename, data)
+    if what == 'bomb':
+        z.writestr('xl/media/bomb.bin', b'\0' * (64 << 20))
+)PY";
+    struct Case {
+        const char* what;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"missing", "The package has no part \"xl/worksheets/sheet2.xml\""},
+        {"sstindex", "Index out of range"},
+        {"deep", "elements nested deeper than 256 levels"},
+        {"bomb", "exceeds the inflated size limit"},
+        {"truncated", "is damaged"},
+    };
+    for (const auto& c : cases) {
+        std::string bad = dir.File(std::string(c.what) + ".xlsx");
+        if (std::string(c.what) == "truncated") {
+            std::string bytes = ReadFile(good);
+            WriteFile(bad, bytes.substr(0, bytes.size() - 100));
+        } else {
+            ASSERT_EQ(RunPython(kSpoil, {good, bad, c.what}, &out), 0) << out;
+        }
+        std::string before = ReadFile(bad);
+        std::string msg = ErrorOf([&] {
+            TXLSDocument doc;
+            doc.Filename = bad;
+            if (std::string(c.what) == "bomb") {
+                TXLSReadXLSX reader(doc);
+                reader.MaxPartSize = 32 << 20;
+                reader.Read(bad);
+            } else {
+                doc.Read();
+            }
+        });
+        EXPECT_NE(msg.find(c.expected), std::string::npos) << c.what << ": " << msg;
+        EXPECT_EQ(ReadFile(bad), before);
+    }
+    // Unknown elements and attributes: warning 2001, and reading goes on.
+    std::string odd = dir.File("unknown.xlsx");
+    ASSERT_EQ(RunPython(kSpoil, {good, odd, "unknown"}, &out), 0) << out;
+    TXLSDocument doc;
+    doc.Filename = odd;
+    doc.Read();
+    ASSERT_EQ(doc.Warnings().size(), 2u);
+    EXPECT_EQ(doc.Warnings()[0].Text(), "W2001XML read error: \"Row 2: Unknown Element \"bogus\"\"");
+    EXPECT_EQ(doc.Warnings()[1].Text(), "W2001XML read error: \"Row 2: Unknown Attribute \"foo\"\"");
+    EXPECT_EQ(doc.Items(1).GetAsString(0, 0), "old");
+}
