@@ -251,7 +251,9 @@ void TZipReader::Read(const TZipEntry& entry, const std::function<void(const cha
     }
     FTotalInflated += produced;
     if (produced != entry.UncompressedSize) Damaged("entry \"" + entry.Name + "\" is shorter than its stated size");
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (uint32_t(crc) != entry.Crc) Damaged("CRC error in entry \"" + entry.Name + "\"");
+#endif
 }
 
 std::string TZipReader::ReadAll(const TZipEntry& entry) {

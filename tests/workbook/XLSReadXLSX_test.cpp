@@ -3,6 +3,7 @@
 
 #include "app/Exception.h"
 #include "support/TestSupport.h"
+#include "workbook/NativeExcelObject.h"
 #include "workbook/XLSDocument.h"
 #include "workbook/XLSReadXLSX.h"
 
@@ -49,6 +50,7 @@ m["D1"] = "=Report!D2*2"
 h = wb.create_sheet("Hidden")
 h.sheet_state = "hidden"
 h["A1"] = "secret"
+wb.create_sheet("Empty")
 wb.save(sys.argv[1])
 )PY";
 
@@ -94,7 +96,7 @@ TEST_F(XLSReadXLSX, ReadsSheetsCellsFormulasAndKeepsTheRest) {
     TXLSDocument doc;
     doc.Filename = file;
     doc.Read();
-    ASSERT_EQ(doc.Count(), 4);
+    ASSERT_EQ(doc.Count(), 5);
     EXPECT_EQ(doc.Items(0).Name(), "Report");
     EXPECT_EQ(doc.Items(1).Name(), "T");
     EXPECT_EQ(doc.Items(3).Data().Visibility, TXc12Visibility::Hidden);
@@ -210,4 +212,23 @@ with zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(doc.Warnings()[0].Text(), "W2001XML read error: \"Row 2: Unknown Element \"bogus\"\"");
     EXPECT_EQ(doc.Warnings()[1].Text(), "W2001XML read error: \"Row 2: Unknown Attribute \"foo\"\"");
     EXPECT_EQ(doc.Items(1).GetAsString(0, 0), "old");
+}
+
+TEST_F(XLSReadXLSX, SheetInventoryListsNonEmptySheets) {
+    TNativeExcelObject inv;
+    inv.Load(OpenPyXl());
+    EXPECT_EQ(inv.SheetNames(), (std::vector<std::string>{"Report", "T", "Misc", "Hidden"}));
+    EXPECT_EQ(inv.RowCount("Report"), 6);
+    EXPECT_EQ(inv.Header("Report"), (std::vector<std::string>{"Region", "Q1", "Q2", "Total"}));
+    EXPECT_EQ(inv.RowCount("Empty"), 0);
+    EXPECT_EQ(inv.TotalRowCount(), 10);
+    inv.CurrentSheet = 1;
+    EXPECT_EQ(inv.Text(1, 1), "old");
+    EXPECT_EQ(std::get<double>(inv.Value(2, 2)), 2.0);
+
+    TempDir dir;
+    WriteFile(dir.File("text.xlsx"), "just text, no workbook");
+    std::string msg = ErrorOf([&] { inv.Load(dir.File("text.xlsx")); });
+    EXPECT_EQ(msg.rfind("Can not read file \"" + dir.File("text.xlsx") + "\" as Excel file: ", 0), 0u) << msg;
+    EXPECT_TRUE(inv.SheetNames().empty());
 }
