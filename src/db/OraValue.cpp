@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/Exception.h"
 
@@ -10,13 +11,31 @@ namespace {
 
 [[noreturn]] void BadNumber() { throw Exception("Invalid Oracle NUMBER value"); }
 
+// Shortest round-trip digits; fixed notation for decimal exponents -4..14, else
+// d.ddde+XX, as every provider writes floating-point values.
 template <typename T>
 std::string ShortestText(T value) {
     if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, r.ptr);  // "-d.ddde+XX"
+    std::size_t e = sci.find('e');
+    int exponent = std::atoi(sci.c_str() + e + 1);
+    if (exponent < -4 || exponent >= 15) return sci;
+    std::string sign = sci[0] == '-' ? "-" : "";
+    std::string digits;
+    for (std::size_t i = sign.size(); i < e; ++i)
+        if (sci[i] != '.') digits += sci[i];
+    std::string text;
+    if (exponent < 0) {
+        text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (static_cast<std::size_t>(exponent + 1) >= digits.size()) {
+        text = digits + std::string(static_cast<std::size_t>(exponent + 1) - digits.size(), '0');
+    } else {
+        text = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." + digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+    return sign + text;
 }
 
 }  // namespace
@@ -26,11 +45,11 @@ std::string OraNumberToText(const unsigned char* b, std::size_t n) {
     const bool positive = (b[0] & 0x80) != 0;
     if (n == 1) {
         if (b[0] == 0x80) return "0";
-        if (b[0] == 0x00) return "-Inf";
+        if (b[0] == 0x00) return "-Infinity";
         BadNumber();
     }
-    if (b[0] == 0xFF && n == 2 && b[1] == 101) return "Inf";
-    if (b[0] == 0x00 && n == 2 && b[1] == 101) return "-Inf";
+    if (b[0] == 0xFF && n == 2 && b[1] == 101) return "Infinity";
+    if (b[0] == 0x00 && n == 2 && b[1] == 101) return "-Infinity";
 
     // Base-100 exponent of the first digit; negative numbers store everything inverted.
     const int exponent = ((positive ? b[0] : static_cast<unsigned char>(~b[0])) & 0x7F) - 65;
@@ -106,13 +125,20 @@ std::string HexText(const void* data, std::size_t size) {
 
 std::string TrimTimestampFraction(std::string_view text) {
     // The fraction follows the seconds: "yyyy-mm-dd hh:mm:ss." is 20 characters.
-    if (text.size() < 20 || text[19] != '.') return std::string(text);
-    std::size_t end = 20;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    std::size_t keep = end;
-    while (keep > 20 && text[keep - 1] == '0') --keep;
-    if (keep == 20) keep = 19;  // nothing left of the fraction: drop the point
-    std::string result(text.substr(0, keep));
-    result += text.substr(end);
+    std::string result(text);
+    if (result.size() >= 20 && result[19] == '.') {
+        std::size_t end = 20;
+        while (end < result.size() && result[end] >= '0' && result[end] <= '9') ++end;
+        std::size_t keep = end;
+        while (keep > 20 && result[keep - 1] == '0') --keep;
+        if (keep == 20) keep = 19;  // nothing left of the fraction: drop the point
+        result.erase(keep, end - keep);
+    }
+    // A zone "+hh:00" is written "+hh".
+    if (result.size() >= 25) {
+        std::size_t z = result.size() - 6;
+        if ((result[z] == '+' || result[z] == '-') && result[z + 3] == ':' && result.compare(z + 4, 2, "00") == 0)
+            result.erase(z + 3);
+    }
     return result;
 }

@@ -47,8 +47,8 @@ TEST(OraNumber, FractionsKeepEveryDigitAndTheLeadingZero) {
         // A 20-digit negative carries no terminator byte.
         {{0x2C, 0x59, 0x43, 0x2D, 0x17, 0x0B, 0x59, 0x43, 0x2D, 0x17, 0x0B, 0x59, 0x43, 0x2D, 0x17, 0x0B, 0x59, 0x43, 0x2D, 0x17, 0x0B},
          "-12345678901234567890123456789012345678.9"},
-        {{0xFF, 0x65}, "Inf"},
-        {{0x00}, "-Inf"},
+        {{0xFF, 0x65}, "Infinity"},
+        {{0x00}, "-Infinity"},
     };
     for (const Case& c : cases) EXPECT_EQ(Num(c.bytes), c.text);
 }
@@ -72,7 +72,8 @@ TEST(OraValue, DateTimestampBinaryAndFloats) {
     struct TsCase { const char* in; const char* out; };
     for (TsCase c : {TsCase{"2024-01-02 03:04:05.120000000", "2024-01-02 03:04:05.12"},
                      TsCase{"2024-01-02 03:04:05.000000", "2024-01-02 03:04:05"},
-                     TsCase{"2024-01-02 03:04:05.500000 +02:00", "2024-01-02 03:04:05.5 +02:00"},
+                     TsCase{"2024-01-02 03:04:05.500000+02:00", "2024-01-02 03:04:05.5+02"},
+                     TsCase{"2024-01-02 03:04:05.000000-05:30", "2024-01-02 03:04:05-05:30"},
                      TsCase{"2024-01-02 03:04:05", "2024-01-02 03:04:05"}})
         EXPECT_EQ(TrimTimestampFraction(c.in), c.out);
 
@@ -83,8 +84,12 @@ TEST(OraValue, DateTimestampBinaryAndFloats) {
     EXPECT_EQ(BinaryDoubleText(0.1), "0.1");
     EXPECT_EQ(BinaryDoubleText(-2.5), "-2.5");
     EXPECT_EQ(BinaryFloatText(0.1f), "0.1");  // shortest for the float, not 0.100000001
-    EXPECT_EQ(BinaryDoubleText(1e20), "1e+20");
-    EXPECT_EQ(BinaryDoubleText(std::numeric_limits<double>::infinity()), "Inf");
-    EXPECT_EQ(BinaryFloatText(-std::numeric_limits<float>::infinity()), "-Inf");
+    struct DCase { double v; const char* text; };
+    for (DCase c : {DCase{1e20, "1e+20"}, DCase{1e15, "1e+15"}, DCase{1e14, "100000000000000"}, DCase{100, "100"},
+                    DCase{1e-5, "1e-05"}, DCase{0.0001, "0.0001"}, DCase{0.1 + 0.2, "0.30000000000000004"},
+                    DCase{1.5e300, "1.5e+300"}, DCase{0, "0"}, DCase{-12.375, "-12.375"}})
+        EXPECT_EQ(BinaryDoubleText(c.v), c.text);
+    EXPECT_EQ(BinaryDoubleText(std::numeric_limits<double>::infinity()), "Infinity");
+    EXPECT_EQ(BinaryFloatText(-std::numeric_limits<float>::infinity()), "-Infinity");
     EXPECT_EQ(BinaryDoubleText(std::nan("")), "NaN");
 }
