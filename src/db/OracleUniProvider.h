@@ -1,0 +1,62 @@
+#pragma once
+// The Oracle provider of the access layer, over Oracle's client library (OCI) loaded at
+// run time. Server text: "host:port:service" (TCP/IP, option Direct) or a TNS alias.
+// Options: "Direct", "UseUnicode", "CharLength", "ConnectMode" (cmNormal, cmSysDBA,
+// cmSysOper) and "TNSAdmin" (the folder of tnsnames.ora, passed on as TNS_ADMIN).
+#include <string>
+#include <vector>
+
+#include "db/OciApi.h"
+#include "db/UniConnection.h"
+
+class TOciLibrary;
+
+// What OCIServerAttach is given for a server text: an Easy Connect string
+// "//host:port/service" for host:port:service, the alias otherwise. Raises when a
+// host:port:service text is malformed.
+std::string OracleConnectString(const std::string& server);
+// The connect descriptor for host:port:sid, tried when the listener knows no service of
+// that name (ORA-12514); "" when the server text is no host:port:name.
+std::string OracleSidDescriptor(const std::string& server);
+// The hint added to a logon error by its ORA- code ("" when there is none).
+std::string OracleLogonHint(int oraCode);
+
+class TOracleUniProvider : public TProviderConnection {
+public:
+    ~TOracleUniProvider() override;
+    void Connect(const TConnectParams& params) override;
+    void Disconnect() override;
+    bool Connected() const override { return FSessionBegun; }
+    std::string ServerVersion() override;
+    std::unique_ptr<TProviderCursor> Execute(const std::string& sql, const TCursorOptions& options) override;
+    std::vector<std::string> GetTables(const std::string& catalog, const std::string& schema,
+                                       const std::string& tableType) override;
+
+    // The warning of the last logon (ORA-28002, the password expires soon), or "".
+    const std::string& LogonWarning() const { return FLogonWarning; }
+    const TOciLibrary& Library() const { return *FLib; }
+
+    // Raises the error of the last call that returned rc (nothing for success).
+    void Check(sword rc, const char* what);
+    // Text of the first error record ("ORA-nnnnn: ..."), its code in *code.
+    std::string ErrorText(int* code = nullptr);
+
+    OCISvcCtx* SvcCtx() const { return FSvc; }
+    OCIError* ErrorHandle() const { return FErr; }
+    OCIEnv* EnvHandle() const { return FEnv; }
+    bool UseUnicode() const { return FUseUnicode; }
+
+private:
+    void FreeHandles();
+    sword Attach(const std::string& dblink);
+    const TOciLibrary* FLib = nullptr;
+    OCIEnv* FEnv = nullptr;
+    OCIError* FErr = nullptr;
+    OCIServer* FSrv = nullptr;
+    OCISvcCtx* FSvc = nullptr;
+    OCISession* FSession = nullptr;
+    bool FAttached = false;
+    bool FSessionBegun = false;
+    bool FUseUnicode = true;
+    std::string FLogonWarning;
+};

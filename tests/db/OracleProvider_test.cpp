@@ -1,0 +1,341 @@
+// The Oracle provider. Without further set-up it runs against the OCI test double (an
+// SQLite-backed stand-in for libclntsh built with the tests); with SHEETMERE_TEST_ORACLE
+// set to "user/password@server" it runs against that real server through the installed
+// Oracle client instead (docs/oracle.md). Tests that need the double's fixed users,
+// services and aliases are skipped against a real server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "app/Exception.h"
+#include "db/OciLibrary.h"
+#include "db/OracleUniProvider.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool RealServer() { return !Env("SHEETMERE_TEST_ORACLE").empty(); }
+
+std::string DoubleHome() { return std::string(SHEETMERE_BINARY_DIR) + "/oci-double"; }
+
+// The connection the tests use: the real server's, or SCOTT on the double.
+TConnectParams TestParams() {
+    TConnectParams p;
+    p.Options["UseUnicode"] = "True";
+    p.Options["CharLength"] = "0";
+    p.Options["ConnectMode"] = Env("SHEETMERE_TEST_ORACLE_MODE").empty() ? "cmNormal" : Env("SHEETMERE_TEST_ORACLE_MODE");
+    std::string spec = Env("SHEETMERE_TEST_ORACLE");
+    if (spec.empty()) spec = "scott/tiger@localhost:1521:FREEPDB1";
+    size_t slash = spec.find('/'), at = spec.rfind('@');
+    p.Username = spec.substr(0, slash);
+    p.Password = spec.substr(slash + 1, at - slash - 1);
+    p.Server = spec.substr(at + 1);
+    p.Options["Direct"] = std::count(p.Server.begin(), p.Server.end(), ':') > 1 ? "True" : "False";
+    return p;
+}
+
+class OracleTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // The double is found as an Oracle home; a real client is found the usual way.
+        if (!RealServer()) setenv("ORACLE_HOME", DoubleHome().c_str(), 1);
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OracleTestEnvironment);
+
+std::vector<std::vector<std::string>> Rows(TProviderConnection& c, const std::string& sql, int fetchRows = 50) {
+    TCursorOptions o;
+    o.FetchRows = fetchRows;
+    auto cur = c.Execute(sql, o);
+    std::vector<std::vector<std::string>> rows;
+    while (cur->Fetch()) {
+        rows.emplace_back();
+        for (int i = 0; i < static_cast<int>(cur->Fields().size()); ++i) rows.back().emplace_back(cur->Text(i));
+    }
+    return rows;
+}
+
+void Exec(TProviderConnection& c, const std::string& sql) { c.Execute(sql, TCursorOptions()); }
+
+void DropIfExists(TProviderConnection& c, const std::string& kind, const std::string& name) {
+    try {
+        Exec(c, "DROP " + kind + " " + name);
+    } catch (const Exception&) {
+    }
+}
+
+std::string ConnectError(TConnectParams p) {
+    TOracleUniProvider c;
+    try {
+        c.Connect(p);
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "connected";
+}
+
+}  // namespace
+
+// ---- Pure parts -----------------------------------------------------------------
+
+TEST(OracleConnectString, ServerTextsGiveEasyConnectOrAlias) {
+    struct Case { const char* server; const char* link; };
+    for (Case c : {Case{"db.example.com:1521:ORCLPDB1", "//db.example.com:1521/ORCLPDB1"},
+                   Case{" 10.0.0.5 : 1522 : sales ", "//10.0.0.5:1522/sales"},
+                   Case{"PROD.EXAMPLE.COM", "PROD.EXAMPLE.COM"},
+                   Case{"::ORCL", "ORCL"},  // a command line that named only a database
+                   Case{"host::svc", "//host/svc"}})
+        EXPECT_EQ(OracleConnectString(c.server), c.link) << c.server;
+    for (const char* bad : {"host:15x:svc", "host:1521:", "h(x):1521:svc", "host:1521:svc)(x=y"})
+        EXPECT_THROW(OracleConnectString(bad), Exception) << bad;
+    EXPECT_EQ(OracleSidDescriptor("h:1521:ORCL"),
+              "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=h)(PORT=1521))(CONNECT_DATA=(SID=ORCL)))");
+    EXPECT_EQ(OracleSidDescriptor("ALIAS"), "");
+    EXPECT_EQ(OracleSidDescriptor("h:1521:OR)(CL"), "");
+    EXPECT_NE(OracleLogonHint(1017).find("password"), std::string::npos);
+    EXPECT_EQ(OracleLogonHint(942), "");
+}
+
+// ---- Against the double or a real server ------------------------------------------
+
+TEST(OracleProvider, ConnectsReportsVersionAndAnswersDual) {
+    TOracleUniProvider c;
+    EXPECT_THROW(c.ServerVersion(), Exception);
+    c.Connect(TestParams());
+    ASSERT_TRUE(c.Connected());
+    EXPECT_NE(c.ServerVersion().find("Oracle"), std::string::npos);
+    TCursorOptions o;
+    auto cur = c.Execute("select sysdate from dual", o);
+    ASSERT_TRUE(cur->ReturnsRows());
+    ASSERT_EQ(cur->Fields().size(), 1u);
+    EXPECT_EQ(cur->Fields()[0].DataType, ftDateTime);
+    ASSERT_TRUE(cur->Fetch());
+    EXPECT_TRUE(std::regex_match(std::string(cur->Text(0)), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << cur->Text(0);
+    EXPECT_FALSE(cur->Fetch());
+    c.Disconnect();
+    EXPECT_FALSE(c.Connected());
+    EXPECT_THROW(c.Execute("select 1 from dual", o), Exception);
+}
+
+TEST(OracleProvider, ValuesAsTextAndFieldKinds) {
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    DropIfExists(c, "TABLE", "SM_TYPES");
+    Exec(c, "CREATE TABLE SM_TYPES (ID NUMBER(9), BIG NUMBER(18), HUGE NUMBER(38), AMOUNT NUMBER(10,2), ANY_NUM NUMBER, "
+            "F FLOAT, BD BINARY_DOUBLE, BF BINARY_FLOAT, NAME VARCHAR2(20), CODE CHAR(5), NNAME NVARCHAR2(10), D DATE, "
+            "TS TIMESTAMP, TSZ TIMESTAMP WITH TIME ZONE, R RAW(4), C CLOB, B BLOB)");
+    Exec(c, "INSERT INTO SM_TYPES VALUES (42, -123456789012345678, '12345678901234567890123456789012345678', -0.5, "
+            "'0.000000000000000000001', 2.5, 0.1, 0.1, 'Zürich ∑', 'AB', 'ñandú', "
+            "TO_DATE('2024-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS'), "
+            "TO_TIMESTAMP('2024-01-02 03:04:05.25','YYYY-MM-DD HH24:MI:SS.FF'), "
+            "TO_TIMESTAMP_TZ('2024-01-02 03:04:05 +01:00','YYYY-MM-DD HH24:MI:SS TZH:TZM'), "
+            "HEXTORAW('00AB10FF'), 'long text ✓', HEXTORAW('DEADBEEF'))");
+    Exec(c, "INSERT INTO SM_TYPES (ID) VALUES (7)");
+
+    TCursorOptions o;
+    auto cur = c.Execute("SELECT * FROM SM_TYPES ORDER BY ID DESC", o);
+    const auto& f = cur->Fields();
+    ASSERT_EQ(f.size(), 17u);
+    const TFieldType kinds[] = {ftInteger, ftLargeint, ftFMTBcd, ftFMTBcd, ftFMTBcd, ftFloat, ftFloat, ftFloat, ftString,
+                                ftFixedChar, ftWideString, ftDateTime, ftTimeStamp, ftTimeStampOffset, ftVarBytes,
+                                ftOraClob, ftOraBlob};
+    for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].DataType, kinds[i]) << f[i].Name;
+    EXPECT_EQ(f[0].Name, "ID");
+    EXPECT_EQ(f[3].NativeType, "NUMBER(10,2)");
+    EXPECT_EQ(f[8].NativeType, "VARCHAR2(20)");
+
+    ASSERT_TRUE(cur->Fetch());
+    const char* expected[] = {"42", "-123456789012345678", "12345678901234567890123456789012345678", "-0.5",
+                              "0.000000000000000000001", "2.5", "0.1", "0.1", "Zürich ∑", "AB   ", "ñandú",
+                              "2024-01-02 03:04:05", "2024-01-02 03:04:05.25", "2024-01-02 03:04:05+01", "00AB10FF",
+                              "long text ✓", "DEADBEEF"};
+    for (size_t i = 0; i < f.size(); ++i) {
+        EXPECT_FALSE(cur->IsNull(static_cast<int>(i)));
+        EXPECT_EQ(cur->Text(static_cast<int>(i)), expected[i]) << f[i].Name;
+    }
+    EXPECT_EQ(cur->Bytes(14), std::string("\x00\xAB\x10\xFF", 4));
+    EXPECT_EQ(cur->Bytes(16), "\xDE\xAD\xBE\xEF");
+
+    // The second row: NULL everywhere but the key, through the indicators.
+    ASSERT_TRUE(cur->Fetch());
+    EXPECT_EQ(cur->Text(0), "7");
+    for (int i = 1; i < 17; ++i) {
+        EXPECT_TRUE(cur->IsNull(i)) << f[i].Name;
+        EXPECT_EQ(cur->Text(i), "") << f[i].Name;
+    }
+    EXPECT_FALSE(cur->Fetch());
+    cur.reset();
+
+    // Fixed-width text loses its padding when the query asks for it.
+    o.TrimFixedChar = true;
+    EXPECT_EQ(Rows(c, "SELECT CODE FROM SM_TYPES WHERE ID = 42")[0][0], "AB   ");
+    auto trimmed = c.Execute("SELECT CODE FROM SM_TYPES WHERE ID = 42", o);
+    ASSERT_TRUE(trimmed->Fetch());
+    EXPECT_EQ(trimmed->Text(0), "AB");
+    trimmed.reset();
+    Exec(c, "DROP TABLE SM_TYPES");
+}
+
+TEST(OracleProvider, BatchesOfAnySizeDeliverEveryRowOnce) {
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    DropIfExists(c, "TABLE", "SM_ROWS");
+    Exec(c, "CREATE TABLE SM_ROWS (N NUMBER(9), T VARCHAR2(10))");
+    for (int i = 1; i <= 7; ++i) Exec(c, "INSERT INTO SM_ROWS VALUES (" + std::to_string(i) + ", 'r" + std::to_string(i) + "')");
+    // 3 rows per fetch ends with a partial batch of 1 that comes with "no data"; 7 ends
+    // with an empty fetch; 1 and 50 are the structure and reader sizes.
+    for (int batch : {1, 3, 7, 50}) {
+        auto rows = Rows(c, "SELECT N, T FROM SM_ROWS ORDER BY N", batch);
+        ASSERT_EQ(rows.size(), 7u) << batch;
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(rows[i][0], std::to_string(i + 1)) << batch;
+            EXPECT_EQ(rows[i][1], "r" + std::to_string(i + 1)) << batch;
+        }
+    }
+    EXPECT_TRUE(Rows(c, "SELECT N FROM SM_ROWS WHERE N > 100").empty());
+    EXPECT_EQ(c.CountRows("SELECT N FROM SM_ROWS"), 7);
+
+    TCursorOptions o;
+    auto upd = c.Execute("UPDATE SM_ROWS SET T = 'x' WHERE N <= 4", o);
+    EXPECT_FALSE(upd->ReturnsRows());
+    EXPECT_EQ(upd->RowsAffected(), 4);
+    EXPECT_FALSE(upd->Fetch());
+    Exec(c, "DROP TABLE SM_ROWS");
+}
+
+TEST(OracleProvider, TablesAndViewsOfASchemaAndErrors) {
+    TOracleUniProvider c;
+    TConnectParams p = TestParams();
+    c.Connect(p);
+    DropIfExists(c, "VIEW", "SM_V");
+    DropIfExists(c, "TABLE", "SM_T");
+    Exec(c, "CREATE TABLE SM_T (A NUMBER(9))");
+    Exec(c, "CREATE VIEW SM_V AS SELECT A FROM SM_T");
+    std::string owner = Rows(c, "select SYS_CONTEXT('USERENV','CURRENT_SCHEMA') from dual")[0][0];
+    auto tables = c.GetTables("", owner, "TABLE");
+    auto views = c.GetTables("", owner, "VIEW");
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "SM_T"), tables.end());
+    EXPECT_EQ(std::find(tables.begin(), tables.end(), "SM_V"), tables.end());
+    EXPECT_NE(std::find(views.begin(), views.end(), "SM_V"), views.end());
+    EXPECT_TRUE(c.GetTables("", "NO_SUCH_' OR '1'='1", "TABLE").empty());  // a name, never SQL
+
+    // Server errors come through with their ORA- code.
+    try {
+        Rows(c, "SELECT * FROM SM_NO_SUCH_TABLE");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-00942: ", 0), 0u) << e.what();
+    }
+    try {
+        Rows(c, "SELECT A FROM SM_T;");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-00911: ", 0), 0u) << e.what();
+    }
+    Exec(c, "DROP VIEW SM_V");
+    Exec(c, "DROP TABLE SM_T");
+}
+
+// ---- The double's fixed users, services and aliases --------------------------------
+
+TEST(OracleProvider, LogonErrorsAreShownWithTheirHint) {
+    if (RealServer()) GTEST_SKIP() << "needs the test double's accounts";
+    struct Case { const char* user; const char* password; const char* server; const char* mode; const char* start; const char* hint; };
+    const Case cases[] = {
+        {"scott", "wrong", "localhost:1521:FREEPDB1", "cmNormal", "ORA-01017: ", "Check the user name and the password"},
+        {"locked", "locked", "localhost:1521:FREEPDB1", "cmNormal", "ORA-28000: ", "locked"},
+        {"expired", "expired", "localhost:1521:FREEPDB1", "cmNormal", "ORA-28001: ", "expired"},
+        {"scott", "tiger", "localhost:1522:FREEPDB1", "cmNormal", "ORA-12541: ", "No listener"},
+        {"scott", "tiger", "localhost:1521:NOSUCHDB", "cmNormal", "ORA-12514: ", "service name (or SID)"},
+        {"scott", "tiger", "NOSUCHALIAS", "cmNormal", "ORA-12154: ", "TNS alias is not known"},
+        {"scott", "tiger", "localhost:1521:FREEPDB1", "cmSysDBA", "ORA-01031: ", ""},
+        {"sys", "change_on_install", "localhost:1521:FREEPDB1", "cmNormal", "ORA-28009: ", ""},
+    };
+    for (const Case& k : cases) {
+        TConnectParams p = TestParams();
+        p.Username = k.user;
+        p.Password = k.password;
+        p.Server = k.server;
+        p.Options["ConnectMode"] = k.mode;
+        std::string m = ConnectError(p);
+        EXPECT_EQ(m.rfind(k.start, 0), 0u) << k.user << "@" << k.server << ": " << m;
+        EXPECT_NE(m.find(k.hint), std::string::npos) << m;
+    }
+}
+
+TEST(OracleProvider, SysdbaSidAliasAndExpiringPassword) {
+    if (RealServer()) GTEST_SKIP() << "needs the test double's accounts";
+    TConnectParams p = TestParams();
+    {
+        // ORA-28002 is a warning: the session is open.
+        TOracleUniProvider c;
+        p.Username = "expiring";
+        p.Password = "expiring";
+        c.Connect(p);
+        EXPECT_TRUE(c.Connected());
+        EXPECT_EQ(c.LogonWarning().rfind("ORA-28002: ", 0), 0u) << c.LogonWarning();
+    }
+    {
+        TOracleUniProvider c;
+        p = TestParams();
+        p.Username = "sys";
+        p.Password = "change_on_install";
+        p.Options["ConnectMode"] = "cmSysDBA";
+        c.Connect(p);
+        EXPECT_EQ(Rows(c, "select SYS_CONTEXT('USERENV','CURRENT_SCHEMA') from dual")[0][0], "SYS");
+    }
+    {
+        // FREE is no service but a SID: the connect descriptor is tried next.
+        TOracleUniProvider c;
+        p = TestParams();
+        p.Server = "localhost:1521:FREE";
+        c.Connect(p);
+        EXPECT_TRUE(c.Connected());
+    }
+    {
+        // An alias of the TNS folder given with the connection.
+        TempDir tns;
+        WriteFile(tns.File("tnsnames.ora"),
+                  "# test aliases\nSMTEST =\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+                  "    (CONNECT_DATA = (SERVICE_NAME = FREEPDB1)))\n");
+        TOracleUniProvider c;
+        p = TestParams();
+        p.Server = "SMTEST";
+        p.Options["Direct"] = "False";
+        p.Options["TNSAdmin"] = tns.Path();
+        c.Connect(p);
+        EXPECT_TRUE(c.Connected());
+    }
+}
+
+TEST(OracleProvider, RegisteredWithTheAccessLayer) {
+    ASSERT_TRUE(TUniProviders::IsRegistered("Oracle"));
+    TConnectParams p = TestParams();
+    TUniConnection conn;
+    conn.ProviderName = "Oracle";
+    conn.Username = p.Username;
+    conn.Password = p.Password;
+    conn.Server = p.Server;
+    conn.SpecificOptions = p.Options;
+    conn.Connect();
+    ASSERT_TRUE(conn.Connected());
+    TUniQuery q(&conn);
+    q.SQL = "select 'PUBLIC' username from dual";
+    q.FetchRows = 1;
+    q.QueryRecCount = true;
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("USERNAME").AsString(), "PUBLIC");
+    EXPECT_EQ(q.RecordCount(), 1);
+    q.Close();
+    conn.Disconnect();
+    EXPECT_THROW(conn.GetServerVersion(), Exception);
+}
