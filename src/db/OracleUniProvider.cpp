@@ -102,6 +102,21 @@ std::string OracleSidDescriptor(const std::string& server) {
     return "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=" + host + ")(PORT=" + port + "))(CONNECT_DATA=(SID=" + name + ")))";
 }
 
+bool OracleServerAddress(const std::string& server, std::string& host, int& port) {
+    std::string p, name;
+    if (!SplitServer(server, host, p, name) || host.empty() || name.empty()) return false;
+    if (p.empty()) p = "1521";
+    if (p.find_first_not_of("0123456789") != std::string::npos || p.size() > 5) return false;
+    port = std::atoi(p.c_str());
+    return port > 0 && port < 65536;
+}
+
+std::string OracleServerVia(const std::string& server, int localPort) {
+    std::string host, p, name;
+    if (!SplitServer(server, host, p, name)) return server;
+    return "127.0.0.1:" + std::to_string(localPort) + ":" + name;
+}
+
 std::string OracleLogonHint(int code) {
     switch (code) {
     case 12154:

@@ -18,6 +18,11 @@ std::string OracleConnectString(const std::string& server);
 // The connect descriptor for host:port:sid, tried when the listener knows no service of
 // that name (ORA-12514); "" when the server text is no host:port:name.
 std::string OracleSidDescriptor(const std::string& server);
+// The listener's host and port of a host:port:service text (port 1521 when empty), for
+// a tunnel's destination; false for a TNS alias, whose address only the client knows.
+bool OracleServerAddress(const std::string& server, std::string& host, int& port);
+// The same server text pointed at a local tunnel end: "127.0.0.1:<localPort>:service".
+std::string OracleServerVia(const std::string& server, int localPort);
 // The hint added to a logon error by its ORA- code ("" when there is none).
 std::string OracleLogonHint(int oraCode);
 

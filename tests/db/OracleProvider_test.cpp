@@ -101,6 +101,17 @@ TEST(OracleConnectString, ServerTextsGiveEasyConnectOrAlias) {
     EXPECT_EQ(OracleSidDescriptor("ALIAS"), "");
     EXPECT_EQ(OracleSidDescriptor("h:1521:OR)(CL"), "");
     EXPECT_NE(OracleLogonHint(1017).find("password"), std::string::npos);
+    // A tunnel reaches the listener of host:port:service; the connection then uses its local end.
+    std::string host;
+    int port = 0;
+    ASSERT_TRUE(OracleServerAddress("db.internal:1522:SALES", host, port));
+    EXPECT_EQ(host, "db.internal");
+    EXPECT_EQ(port, 1522);
+    ASSERT_TRUE(OracleServerAddress("db.internal::SALES", host, port));
+    EXPECT_EQ(port, 1521);
+    EXPECT_FALSE(OracleServerAddress("PRODALIAS", host, port));
+    EXPECT_FALSE(OracleServerAddress("h:99999:S", host, port));
+    EXPECT_EQ(OracleServerVia("db.internal:1522:SALES", 4218), "127.0.0.1:4218:SALES");
     EXPECT_EQ(OracleLogonHint(942), "");
 }
 

@@ -10,11 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include <libpq-fe.h>
-
 #include "app/Exception.h"
 #include "app/Logger.h"
 #include "db/SSHConnection.h"
+#include "db/UniConnection.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -54,22 +53,25 @@ protected:
     TempDir Dir;
 };
 
-// Runs "select 40+2" on the test database through 127.0.0.1:port.
+// Runs "select 40+2" on the test database through 127.0.0.1:port with the access
+// layer's PostgreSQL provider, as a logon through the tunnel does.
 std::string QueryThrough(int port) {
-    std::string conninfo = "host=127.0.0.1 port=" + std::to_string(port) + " dbname=" + Env("SHEETMERE_TEST_PG_DB") +
-                           " user=" + Env("SHEETMERE_TEST_PG_USER") + " password=" + Env("SHEETMERE_TEST_PG_PASSWORD") +
-                           " connect_timeout=10";
-    PGconn* conn = PQconnectdb(conninfo.c_str());
-    std::string result;
-    if (PQstatus(conn) == CONNECTION_OK) {
-        PGresult* r = PQexec(conn, "select 40+2");
-        if (PQresultStatus(r) == PGRES_TUPLES_OK) result = PQgetvalue(r, 0, 0);
-        PQclear(r);
-    } else {
-        result = std::string("connect failed: ") + PQerrorMessage(conn);
+    try {
+        TUniConnection conn;
+        conn.ProviderName = "PostgreSQL";
+        conn.Server = "127.0.0.1";
+        conn.Port = port;
+        conn.Database = Env("SHEETMERE_TEST_PG_DB");
+        conn.Username = Env("SHEETMERE_TEST_PG_USER");
+        conn.Password = Env("SHEETMERE_TEST_PG_PASSWORD");
+        conn.Connect();
+        TUniQuery q(&conn);
+        q.SQL = "select 40+2";
+        q.Open();
+        return q.Fields(0).AsString();
+    } catch (const Exception& e) {
+        return std::string("failed: ") + e.what();
     }
-    PQfinish(conn);
-    return result;
 }
 
 int BindLoopback(int port) {
