@@ -343,7 +343,8 @@ private:
             case SQLT_TIMESTAMP_TZ:
             case SQLT_TIMESTAMP_LTZ:
                 c.DefineType = SQLT_CHR; c.Size = 80;
-                f.DataType = type == SQLT_TIMESTAMP ? ftTimeStamp : ftTimeStampOffset;
+                // Local-time-zone values arrive in the session's zone, without one.
+                f.DataType = type == SQLT_TIMESTAMP_TZ ? ftTimeStampOffset : ftTimeStamp;
                 f.NativeType = type == SQLT_TIMESTAMP ? "TIMESTAMP" : type == SQLT_TIMESTAMP_TZ ? "TIMESTAMP WITH TIME ZONE"
                                                                                                  : "TIMESTAMP WITH LOCAL TIME ZONE";
                 break;
@@ -355,6 +356,7 @@ private:
                 break;
             case SQLT_RID:
             case SQLT_RDD:
+            case 208:  // UROWID
                 c.DefineType = SQLT_CHR; c.Size = 64; f.DataType = ftString; f.NativeType = "ROWID"; break;
             case SQLT_INTERVAL_YM:
             case SQLT_INTERVAL_DS:

@@ -170,9 +170,10 @@ struct TSSHConnection::TImpl {
                     FirstChannel = nullptr;
                     if (!ch) {
                         ch = ssh_channel_new(Session);
+                        // A refused channel just closes the local connection; the database
+                        // client reports that. (No logging here: the logger is not ours to
+                        // use from a second thread.)
                         if (ch && ssh_channel_open_forward(ch, DestHost.c_str(), DestPort, "127.0.0.1", LocalPort) != SSH_OK) {
-                            GlobalLog().Error("SSH tunnel: cannot open a channel to " + DestHost + ":" +
-                                              std::to_string(DestPort) + ": " + ssh_get_error(Session));
                             ssh_channel_free(ch);
                             ch = nullptr;
                         }
