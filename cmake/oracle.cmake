@@ -18,3 +18,11 @@ if(SHEETMERE_TESTS)
   endfunction()
   cmake_language(DEFER CALL sheetmere_oci_double_deps)
 endif()
+
+# Reading through the Oracle provider against the double (bench/oracle_read_bench.cpp).
+if(SHEETMERE_TESTS AND SHEETMERE_BENCH)
+  add_executable(bench_oracle_read ${CMAKE_SOURCE_DIR}/bench/oracle_read_bench.cpp)
+  target_link_libraries(bench_oracle_read PRIVATE sheetmere_core)
+  target_compile_definitions(bench_oracle_read PRIVATE SHEETMERE_OCI_DOUBLE_HOME="${CMAKE_BINARY_DIR}/oci-double")
+  add_dependencies(bench_oracle_read oci_double)
+endif()
