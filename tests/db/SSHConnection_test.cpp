@@ -116,7 +116,7 @@ TEST_F(SSHTunnelTest, QueryThroughTunnelWithPasswordAndWithKey) {
 
 TEST_F(SSHTunnelTest, WrongPasswordFails) {
     REQUIRE_SSHD();
-    if (Env("SHEETMERE_TEST_SSH_PASSWORD").empty()) GTEST_SKIP() << "sshd runs without password logons";
+    // (An sshd without root takes no passwords at all; the logon must fail the same way.)
     TSSHConnection tunnel;
     Configure(tunnel);
     tunnel.SSHPassword = "not-the-password";
