@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 
 #include "app/Exception.h"
@@ -349,4 +350,59 @@ TEST(OracleProvider, RegisteredWithTheAccessLayer) {
     q.Close();
     conn.Disconnect();
     EXPECT_THROW(conn.GetServerVersion(), Exception);
+}
+
+// The data-dictionary statements the program sends, as it sends them.
+TEST(OracleProvider, DictionaryStatementsAnswer) {
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    DropIfExists(c, "TABLE", "SM_DICT");
+    Exec(c, "CREATE TABLE SM_DICT (ID NUMBER(9) PRIMARY KEY, NAME VARCHAR2(20) NOT NULL, N NUMBER, QTY NUMBER(5) DEFAULT 0, "
+            "D DATE, C CLOB)");
+    Exec(c, "CREATE INDEX SM_DICT_NAME ON SM_DICT (NAME)");
+    Exec(c, "CREATE UNIQUE INDEX SM_DICT_U ON SM_DICT (N, QTY)");
+    std::string owner = Rows(c, "select SYS_CONTEXT('USERENV','CURRENT_SCHEMA') CURRENT_SCHEMA from dual")[0][0];
+    ASSERT_FALSE(owner.empty());
+
+    auto schemas = Rows(c, "select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1");
+    std::vector<std::string> names;
+    for (auto& r : schemas) names.push_back(r[0]);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(std::find(names.begin(), names.end(), "PUBLIC"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), owner), names.end());
+
+    const std::string where = "WHERE TABLE_NAME='SM_DICT'  and OWNER='" + owner + "'  order by COLUMN_ID";
+    auto types = Rows(c, "SELECT COLUMN_NAME,DATA_TYPE FROM ALL_TAB_COLUMNS " + where);
+    const std::vector<std::vector<std::string>> expectedTypes = {
+        {"ID", "NUMBER"}, {"NAME", "VARCHAR2"}, {"N", "NUMBER"}, {"QTY", "NUMBER"}, {"D", "DATE"}, {"C", "CLOB"}};
+    EXPECT_EQ(types, expectedTypes);
+
+    auto cols = Rows(c, "SELECT COLUMN_NAME,DATA_TYPE,CHAR_LENGTH,DATA_PRECISION,DATA_SCALE, NULLABLE, DATA_DEFAULT FROM ALL_TAB_COLUMNS " + where);
+    ASSERT_EQ(cols.size(), 6u);
+    EXPECT_EQ(cols[0], (std::vector<std::string>{"ID", "NUMBER", "0", "9", "0", "N", ""}));
+    EXPECT_EQ(cols[1], (std::vector<std::string>{"NAME", "VARCHAR2", "20", "", "", "N", ""}));
+    EXPECT_EQ(cols[2], (std::vector<std::string>{"N", "NUMBER", "0", "", "", "Y", ""}));
+    EXPECT_EQ(cols[3][3], "5");
+    EXPECT_EQ(cols[3][6].substr(0, 1), "0");  // the default's text as written
+    EXPECT_EQ(cols[5][1], "CLOB");
+
+    auto indexes = Rows(c, "SELECT c.column_name, i.index_name, i.uniqueness FROM user_ind_columns c, user_indexes i where "
+                           "c.index_name=i.index_name and c.table_name=i.table_name and i.TABLE_NAME='SM_DICT'  and "
+                           "i.TABLE_OWNER='" + owner + "' ");
+    std::map<std::string, std::string> kinds, columns;
+    for (auto& r : indexes) {
+        kinds[r[1]] = r[2];
+        columns[r[1]] += (columns[r[1]].empty() ? "" : ",") + r[0];
+    }
+    EXPECT_EQ(kinds["SM_DICT_NAME"], "NONUNIQUE");
+    EXPECT_EQ(columns["SM_DICT_NAME"], "NAME");
+    EXPECT_EQ(kinds["SM_DICT_U"], "UNIQUE");
+    EXPECT_EQ(columns["SM_DICT_U"], "N,QTY");
+    EXPECT_EQ(kinds.size(), 3u);  // and the primary key's index
+
+    auto pk = Rows(c, "SELECT cols.column_name FROM all_constraints cons, all_cons_columns cols WHERE cons.constraint_type = "
+                      "'P' AND cons.constraint_name = cols.constraint_name AND cons.table_name = cols.table_name AND "
+                      "cons.owner = cols.owner AND cons.table_name='SM_DICT' AND cons.owner='" + owner + "' ");
+    EXPECT_EQ(pk, (std::vector<std::vector<std::string>>{{"ID"}}));
+    Exec(c, "DROP TABLE SM_DICT");
 }
