@@ -909,8 +909,11 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
         std::string Part;
     };
     std::vector<TSheetRef> sheets;
-    m.Workbook.Read = true;
-    m.Workbook.RootAttributes = ExtraRootAttrs(*root);
+    // Filled aside and set after the sheets are in: inserting them must not
+    // shift the sheet positions these settings hold.
+    TXc12WorkbookSettings settings;
+    settings.Read = true;
+    settings.RootAttributes = ExtraRootAttrs(*root);
     std::set<std::string> keptIds;
     bool afterSheets = false;
     for (auto& c : root->Children) {
@@ -943,7 +946,7 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
             continue;
         }
         std::string raw = c->ToString();
-        (afterSheets ? m.Workbook.AfterSheets : m.Workbook.BeforeSheets) += raw;
+        (afterSheets ? settings.AfterSheets : settings.BeforeSheets) += raw;
     }
 
     // Relationships of the workbook part that the writer does not make itself.
@@ -965,6 +968,7 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
         d->Visibility = s.Visibility;
         if (!s.Part.empty() && s.Part[0] == '\x01') d->KeptSheetRelId = s.Part.substr(1);
     }
+    m.Workbook = std::move(settings);
     FWorkbook.RebuildSheets();
     for (size_t i = 0; i < sheets.size(); ++i) {
         if (sheets[i].Part.empty() || sheets[i].Part[0] == '\x01') continue;
@@ -1023,4 +1027,58 @@ void TXLSReadXLSX::KeepRemainingParts() {
         }
         m.KeptParts.push_back(std::move(part));
     }
+}
+
+namespace {
+// Adjusts one raw XML run of workbook settings; false when nothing changed.
+bool ShiftIn(std::string& raw, const std::string& rootAttrs, int index, int delta, int newCount) {
+    if (raw.find("localSheetId") == std::string::npos && raw.find("activeTab") == std::string::npos &&
+        raw.find("firstSheet") == std::string::npos)
+        return false;
+    std::string doc = "<w xmlns=\"" + std::string(kSpreadsheetMlNs) + "\" xmlns:r=\"" + kRelationshipsNs + "\"" + rootAttrs +
+                      ">" + raw + "</w>";
+    auto root = ParseXmlTree(doc, "xl/workbook.xml");
+    auto shift = [&](TXmlAttr* a, bool clamp) -> bool {   // false: the reference goes away
+        if (!a) return true;
+        uint64_t v = 0;
+        if (!ParseUInt(a->Value.c_str(), v)) return true;
+        long long n = (long long)v;
+        if (delta > 0) {
+            if (n >= index) n += delta;
+        } else if (n == index && !clamp) {
+            return false;
+        } else if (n > index) {
+            n += delta;
+        }
+        if (clamp && n >= newCount) n = newCount > 0 ? newCount - 1 : 0;
+        a->Value = std::to_string(n);
+        return true;
+    };
+    for (auto& c : root->Children) {
+        if (c->IsText()) continue;
+        if (c->LocalName() == "definedNames") {
+            auto& names = c->Children;
+            for (auto it = names.begin(); it != names.end();) {
+                if (!(*it)->IsText() && !shift((*it)->Attr("localSheetId"), false)) it = names.erase(it);
+                else ++it;
+            }
+        } else if (c->LocalName() == "bookViews") {
+            for (auto& v : c->Children) {
+                if (v->IsText()) continue;
+                shift(v->Attr("activeTab"), true);
+                shift(v->Attr("firstSheet"), true);
+            }
+        }
+    }
+    std::string out;
+    for (const auto& c : root->Children) c->WriteTo(out);
+    raw = std::move(out);
+    return true;
+}
+}  // namespace
+
+void XLSXShiftSheetIndexes(TXc12WorkbookSettings& settings, int index, int delta, int newCount) {
+    if (!settings.Read) return;
+    ShiftIn(settings.BeforeSheets, settings.RootAttributes, index, delta, newCount);
+    ShiftIn(settings.AfterSheets, settings.RootAttributes, index, delta, newCount);
 }

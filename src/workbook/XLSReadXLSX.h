@@ -58,3 +58,10 @@ private:
     std::set<std::string> FReported;   // unknown names already reported for the current part
     std::string FCurrentPart;
 };
+
+struct TXc12WorkbookSettings;
+// Sheets were inserted (delta > 0) or one was deleted (delta = -1) at index:
+// the workbook settings of a read file that count sheets by position follow
+// (sheet-scoped defined names, the active and first tab of the book views); a
+// name scoped to a deleted sheet goes with it.
+void XLSXShiftSheetIndexes(TXc12WorkbookSettings& settings, int index, int delta, int newCount);

@@ -1,6 +1,7 @@
 #include "workbook/Xc12Manager.h"
 
 #include "app/Exception.h"
+#include "workbook/XLSReadXLSX.h"
 
 TXc12Manager::TXc12Manager() = default;
 
@@ -28,6 +29,7 @@ TXc12DataWorksheet* TXc12Manager::InsertSheet(std::size_t index, const std::stri
     sheet->Name = name;
     auto* p = sheet.get();
     Sheets.insert(Sheets.begin() + static_cast<std::ptrdiff_t>(index), std::move(sheet));
+    XLSXShiftSheetIndexes(Workbook, static_cast<int>(index), 1, static_cast<int>(Sheets.size()));
     return p;
 }
 
@@ -44,4 +46,5 @@ void TXc12Manager::DeleteSheet(std::size_t index) {
             if (c.Type == TXLSCellType::String) SST.Release(c.SST);
     }
     Sheets.erase(Sheets.begin() + static_cast<std::ptrdiff_t>(index));
+    XLSXShiftSheetIndexes(Workbook, static_cast<int>(index), -1, static_cast<int>(Sheets.size()));
 }
