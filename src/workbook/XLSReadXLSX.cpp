@@ -932,6 +932,7 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
                 if (rel == rels.end() || rel->External)
                     throw Exception("The package has no part for sheet \"" + nm->Value + "\"");
                 if (OpcRelKind(rel->Type) != "worksheet") {
+                    if (!FZip->Find(rel->Target)) throw Exception("The package has no part \"" + rel->Target + "\"");
                     // Chart sheets and the like are kept whole.
                     keptIds.insert(rel->Id);
                     sheets.push_back({nm->Value, TXc12Visibility::Visible, ""});

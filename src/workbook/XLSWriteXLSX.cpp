@@ -123,6 +123,11 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
 
     std::vector<std::string> sheetIds;
     for (std::size_t i = 0; i < model.Sheets.size(); ++i) {
+        if (!model.Sheets[i]->KeptSheetRelId.empty()) {
+            // A chart sheet (or the like) of a read file: its kept part is listed below.
+            sheetIds.emplace_back();
+            continue;
+        }
         std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
         sheetIds.push_back(pkg.AddRelationship(kWorkbookPart, part, opc::kRelWorksheet));
         WriteSheet(pkg, model, i);
@@ -135,8 +140,21 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
     bool ownTheme = !model.HasKeptTheme();
     if (ownTheme) pkg.AddRelationship(kWorkbookPart, "xl/theme/theme1.xml", opc::kRelTheme);
     std::map<std::string, std::string> keptIds;
-    for (const auto& rel : model.KeptWorkbookRels) keptIds[rel.Id] = pkg.AddKeptRelationship(kWorkbookPart, rel, false);
+    for (const auto& rel : model.KeptWorkbookRels) {
+        // The part of a chart sheet that was deleted goes with it.
+        std::string kind = rel.Type.substr(rel.Type.rfind('/') + 1);
+        if (kind == "chartsheet" || kind == "dialogsheet" || kind == "xlMacrosheet" || kind == "xlIntlMacrosheet") {
+            bool listed = false;
+            for (const auto& sh : model.Sheets) listed = listed || sh->KeptSheetRelId == rel.Id;
+            if (!listed) continue;
+        }
+        keptIds[rel.Id] = pkg.AddKeptRelationship(kWorkbookPart, rel, false);
+    }
     for (const auto& rel : model.KeptRootRels) pkg.AddKeptRelationship("", rel, false);
+    for (std::size_t i = 0; i < model.Sheets.size(); ++i) {
+        auto it = keptIds.find(model.Sheets[i]->KeptSheetRelId);
+        if (!model.Sheets[i]->KeptSheetRelId.empty() && it != keptIds.end()) sheetIds[i] = it->second;
+    }
     WriteWorkbook(pkg, model, sheetIds, keptIds);
 
     if (ownTheme) WriteTheme(pkg);
@@ -399,6 +417,7 @@ void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& shee
                 case TXLSCellType::String: w.SimpleElement("v", f->Text); break;
                 case TXLSCellType::Boolean: w.SimpleElement("v", f->Value ? "1" : "0"); break;
                 case TXLSCellType::Error: w.SimpleElement("v", XLSErrorText(static_cast<TXLSCellError>(f->Value))); break;
+                case TXLSCellType::Blank: break;   // no cached result: the next calculation makes one
                 default: w.SimpleElement("v", XLSNumberText(f->Number)); break;
                 }
                 w.EndElement("c");

@@ -51,6 +51,10 @@ h = wb.create_sheet("Hidden")
 h.sheet_state = "hidden"
 h["A1"] = "secret"
 wb.create_sheet("Empty")
+cs = wb.create_chartsheet("ChartSheet")
+pie = BarChart()
+pie.add_data(Reference(ws, min_col=3, min_row=1, max_row=4), titles_from_data=True)
+cs.add_chart(pie)
 wb.save(sys.argv[1])
 )PY";
 
@@ -96,7 +100,9 @@ TEST_F(XLSReadXLSX, ReadsSheetsCellsFormulasAndKeepsTheRest) {
     TXLSDocument doc;
     doc.Filename = file;
     doc.Read();
-    ASSERT_EQ(doc.Count(), 5);
+    ASSERT_EQ(doc.Count(), 6);
+    // A chart sheet is kept whole (LibreOffice turns it into a worksheet with a drawing).
+    EXPECT_EQ(doc.Items(5).Data().KeptSheetRelId.empty(), file == LibreOffice());
     EXPECT_EQ(doc.Items(0).Name(), "Report");
     EXPECT_EQ(doc.Items(1).Name(), "T");
     EXPECT_EQ(doc.Items(3).Data().Visibility, TXc12Visibility::Hidden);
@@ -250,4 +256,141 @@ TEST(XLSReadXLSXShift, SheetPositionsInWorkbookSettingsFollowInsertAndDelete) {
     XLSXShiftSheetIndexes(s, 0, 1, 4);    // a sheet inserted in front
     EXPECT_NE(s.AfterSheets.find("name=\"b\" localSheetId=\"2\""), std::string::npos) << s.AfterSheets;
     EXPECT_NE(s.BeforeSheets.find("activeTab=\"3\" firstSheet=\"2\""), std::string::npos) << s.BeforeSheets;
+}
+
+namespace {
+
+// Compares every sheet but "T" of the original with the rewritten file.
+const char* kCompare = R"PY(
+import sys, zipfile, math, openpyxl
+orig, new = sys.argv[1], sys.argv[2]
+a = openpyxl.load_workbook(orig)
+b = openpyxl.load_workbook(new)
+problems = []
+def p(*x): problems.append(" ".join(str(i) for i in x))
+def same(x, y):
+    if isinstance(x, float) and isinstance(y, float):
+        return math.isclose(x, y, rel_tol=1e-14)   # the writer keeps 15 significant digits
+    return x == y
+if b.sheetnames[:2] != ["Report", "T"] or "Added" not in b.sheetnames:
+    p("sheets", b.sheetnames)
+for n in a.sheetnames:
+    if n == "T": continue
+    if n not in b.sheetnames: p("missing", n); continue
+    sa, sb = a[n], b[n]
+    if type(sa) != type(sb): p(n, "kind", type(sa), type(sb)); continue
+    if sa.sheet_state != sb.sheet_state: p(n, "state", sa.sheet_state, sb.sheet_state)
+    if not hasattr(sa, "iter_rows"): continue
+    if sa.freeze_panes != sb.freeze_panes: p(n, "freeze", sa.freeze_panes, sb.freeze_panes)
+    if sorted(map(str, sa.merged_cells.ranges)) != sorted(map(str, sb.merged_cells.ranges)): p(n, "merged")
+    for k, d in sa.column_dimensions.items():
+        if d.width != sb.column_dimensions[k].width: p(n, "width", k, d.width, sb.column_dimensions[k].width)
+    for row in sa.iter_rows():
+        for c in row:
+            d = sb[c.coordinate]
+            if not same(c.value, d.value): p(n, c.coordinate, "value", repr(c.value), repr(d.value))
+            if c.number_format != d.number_format: p(n, c.coordinate, "format", c.number_format, d.number_format)
+            if (c.font.b, c.font.sz, c.font.color and c.font.color.rgb) != (d.font.b, d.font.sz, d.font.color and d.font.color.rgb):
+                p(n, c.coordinate, "font")
+            if c.fill.fgColor.rgb != d.fill.fgColor.rgb: p(n, c.coordinate, "fill")
+            if (c.comment and c.comment.text) != (d.comment and d.comment.text): p(n, c.coordinate, "comment")
+names = lambda wb: sorted((d.name, d.attr_text, d.localSheetId) for d in wb.defined_names.definedName)
+if names(a) != names(b): p("names", names(a), names(b))
+za, zb = zipfile.ZipFile(orig).namelist(), zipfile.ZipFile(new).namelist()
+for part in za:
+    if ("chart" in part or "drawing" in part or "comment" in part) and not part.endswith(".rels") and part not in zb:
+        p("lost part", part)
+for part in zb:
+    if "calcChain" in part or "printerSettings" in part: p("kept", part)
+if b["T"]["A1"].value != "new" or b["T"]["A2"].value != 42 or b["Added"]["A1"].value != "added":
+    p("new content", b["T"]["A1"].value, b["Added"]["A1"].value)
+print("\n".join(problems) if problems else "OK")
+)PY";
+
+// What the row writer does on "Replace" of sheet "T", plus one more sheet.
+void ReplaceTAndAddSheet(const std::string& in, const std::string& out) {
+    TXLSDocument doc;
+    doc.Filename = in;
+    doc.Read();
+    TXLSWorksheet* t = doc.SheetByName("T");
+    ASSERT_TRUE(t);
+    int pos = t->Index();
+    doc.Delete(pos, 1);
+    doc.Insert(pos, 1);
+    doc.Items(pos).SetName("T");
+    doc.Items(pos).SetAsString(0, 0, "new");
+    doc.Items(pos).SetAsFloat(0, 1, 42);
+    int n = doc.Count();
+    doc.Insert(n - 1, 1);
+    doc.Items(n - 1).SetName("Added");
+    doc.Items(n - 1).SetAsString(0, 0, "added");
+    doc.Filename = out;
+    doc.Write();
+}
+
+}  // namespace
+
+TEST_F(XLSReadXLSX, RewriteKeepsEveryOtherSheet) {
+    TempDir dir;
+    for (const std::string& in : {OpenPyXl(), LibreOffice()}) {
+        SCOPED_TRACE(in);
+        std::string out = dir.File("out.xlsx"), text;
+        ReplaceTAndAddSheet(in, out);
+        ASSERT_EQ(RunPython(kCompare, {in, out}, &text), 0) << text;
+        EXPECT_EQ(text, "OK\n");
+        // The rewritten file reads back into the same model (a second round loses nothing either).
+        std::string again = dir.File("again.xlsx");
+        TXLSDocument doc;
+        doc.Filename = out;
+        doc.Read();
+        doc.Filename = again;
+        doc.Write();
+        ASSERT_EQ(RunPython(kCompare, {in, again}, &text), 0) << text;
+        EXPECT_EQ(text, "OK\n");
+        if (in == OpenPyXl()) {
+            // LibreOffice opens it: its first sheet as CSV.
+            std::string cmd = "cd " + ShellQuote(dir.Path()) + " && soffice -env:UserInstallation=file://" +
+                              dir.File("profile") + " --headless --convert-to csv out.xlsx >/dev/null 2>&1";
+            ASSERT_EQ(testsupport::Run(cmd), 0);
+            std::string csv = ReadFile(dir.File("out.csv"));
+            EXPECT_NE(csv.find("Region,Q1,Q2,Total"), std::string::npos) << csv;
+            EXPECT_NE(csv.find("East & <West>"), std::string::npos) << csv;
+        }
+    }
+}
+
+// A calculation chain describes the old file's formulas: it goes, and so do
+// printer settings; the package stays valid.
+TEST_F(XLSReadXLSX, RewriteDropsCalcChainAndPrinterSettings) {
+    TempDir dir;
+    const char* kAddChain = R"PY(
+import sys, zipfile
+src, dst = sys.argv[1], sys.argv[2]
+zin = zipfile.ZipFile(src)
+with zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as z:
+    for i in zin.infolist():
+        data = zin.read(i.filename)
+        if i.filename == '[Content_Types].xml':
+            data = data.replace(b'</Types>', b'<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/><Default Extension="bin" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.printerSettings"/></Types>')
+        if i.filename == 'xl/_rels/workbook.xml.rels':
+            data = data.replace(b'</Relationships>', b'<Relationship Id="rId99" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/></Relationships>')
+        if i.filename == 'xl/worksheets/_rels/sheet1.xml.rels':
+            data = data.replace(b'</Relationships>', b'<Relationship Id="rId98" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/printerSettings" Target="../printerSettings/printerSettings1.bin"/></Relationships>')
+        if i.filename == 'xl/worksheets/sheet1.xml':
+            data = data.replace(b'<drawing', b'<pageSetup xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" paperSize="9" r:id="rId98"/><drawing', 1)
+        z.writestr(i.filename, data)
+    z.writestr('xl/calcChain.xml', b'<?xml version="1.0"?><calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="D2" i="1"/><c r="D3"/><c r="D4"/></calcChain>')
+    z.writestr('xl/printerSettings/printerSettings1.bin', b'\x01\x02')
+)PY";
+    std::string in = dir.File("chain.xlsx"), out = dir.File("out.xlsx"), text;
+    ASSERT_EQ(RunPython(kAddChain, {OpenPyXl(), in}, &text), 0) << text;
+    ASSERT_EQ(testsupport::Run("unzip -l " + ShellQuote(in) + " | grep -c 'calcChain\\|printerSettings'", &text), 0);
+    EXPECT_EQ(text, "2\n");
+    ReplaceTAndAddSheet(in, out);
+    ASSERT_EQ(RunPython(kCompare, {in, out}, &text), 0) << text;
+    EXPECT_EQ(text, "OK\n");
+    std::string sheet1;
+    ASSERT_EQ(testsupport::Run("unzip -p " + ShellQuote(out) + " xl/worksheets/sheet1.xml", &sheet1), 0);
+    EXPECT_NE(sheet1.find("<pageSetup"), std::string::npos);
+    EXPECT_EQ(sheet1.find("rId98"), std::string::npos) << sheet1;
 }
