@@ -1,0 +1,151 @@
+#include "db/DBLogonOption.h"
+
+#include <cstdio>
+
+#include "db/DBTypes.h"
+#include "db/PasswordCipher.h"
+#include "db/SSHConnection.h"
+#include "db/UniConnection.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+TDBLogonOption::TDBLogonOption() : SSH(std::make_unique<TSSHConnectionOption>()) {}
+
+TDBLogonOption::~TDBLogonOption() = default;
+
+std::string TDBLogonOption::GetRootKey() const { return "Software\\Quorvane\\" + RegistryListName(GetDBType()) + "List"; }
+
+std::string TDBLogonOption::GetTypeName() const { return GetDBType(); }
+
+std::string TDBLogonOption::GetDescription() const {
+    return "DBType: " + GetDBType() + ", UseSSH: " + (UseSSH ? "-1" : "0") + ", UseUnicode: " + UseUnicode;
+}
+
+void TDBLogonOption::ReadFrom(const TUniConnection& connection, const TSSHConnection* tunnel) {
+    UseSSH = tunnel && tunnel->Active();
+    if (tunnel) {
+        SSH->SSHHost = tunnel->SSHHost;
+        SSH->SSHPort = tunnel->SSHPort;
+        SSH->SSHUserName = tunnel->SSHUserName;
+        SSH->SSHPassword = tunnel->SSHPassword;
+    }
+    ReadFromConnection(connection);
+}
+
+void TDBLogonOption::ApplyTo(TUniConnection& connection, TSSHConnection* tunnel) {
+    if (tunnel) {
+        tunnel->SSHHost = SSH->SSHHost;
+        tunnel->SSHPort = SSH->SSHPort;
+        tunnel->SSHUserName = SSH->SSHUserName;
+        tunnel->SSHPassword = SSH->SSHPassword;
+    }
+    ApplyToConnection(connection);
+}
+
+void TDBLogonOption::Prepare(TUniConnection&) {}
+
+void TDBLogonOption::AfterLogon(TUniConnection&) {}
+
+std::string TDBLogonOption::GetEntryName(const TUniConnection& connection) const { return MakeEntryName(connection); }
+
+std::string MakeEntryName(const TUniConnection& connection) {
+    std::string name;
+    if (!connection.Username.empty()) name += connection.Username + "@";
+    if (!connection.Server.empty()) name += connection.Server + ":";
+    if (connection.Port > 0) name += std::to_string(connection.Port) + ":";
+    if (!connection.Database.empty()) name += connection.Database;
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    return name;
+}
+
+std::string TDBLogonOption::ParamPair(const std::string& name, const std::string& value) {
+    if (value.find_first_of("\"$`\\") == std::string::npos) return " " + name + "=\"" + value + "\"";
+    std::string quoted = "'";
+    for (char c : value) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return " " + name + "=" + quoted + "'";
+}
+
+std::string TDBLogonOption::ParamValue(const TNameValueList& values, const std::string& longName,
+                                       const std::string& shortName) {
+    std::string v = Trim(values.Value(longName));
+    if (v.empty() && !shortName.empty()) v = Trim(values.Value(shortName));
+    return v;
+}
+
+void TDBLogonOption::ReadRegistryValues(TRegistry& reg) {
+    TLogonOption::ReadRegistryValues(reg);
+    UseSSH = reg.ValueExists("UseSSH") && reg.ReadBool("UseSSH");
+    for (auto& f : Fields()) *f.Value = reg.ReadString(f.Key);
+    SSH->SSHPasswordEncrypted = false;
+    if (UseSSH) {
+        SSH->SSHHost = reg.ReadString("SSHHost");
+        SSH->SSHUserName = reg.ReadString("SSHUserName");
+        SSH->SSHPort = reg.ReadInteger("SSHPort");  // raises when missing, as the registry does
+        SSH->SSHSavePassword = reg.ReadBool("SSHSavePassword");
+        SSH->SSHPasswordEncrypted = reg.ValueExists("SSHPasswordEncrypted") && reg.ReadBool("SSHPasswordEncrypted");
+        SSH->SSHPassword = reg.ReadString("SSHPassword");
+        if (SSH->SSHPasswordEncrypted && !SSH->SSHPassword.empty()) SSH->SSHPassword = DecryptPassword(SSH->SSHPassword);
+    }
+}
+
+void TDBLogonOption::WriteRegistryValues(TRegistry& reg) {
+    TLogonOption::WriteRegistryValues(reg);
+    reg.WriteBool("UseSSH", UseSSH);
+    for (auto& f : Fields()) reg.WriteString(f.Key, *f.Value);
+    if (UseSSH) {
+        reg.WriteString("SSHHost", SSH->SSHHost);
+        reg.WriteString("SSHUserName", SSH->SSHUserName);
+        reg.WriteInteger("SSHPort", SSH->SSHPort);
+        reg.WriteBool("SSHSavePassword", SSH->SSHSavePassword);
+        reg.WriteBool("SSHPasswordEncrypted", true);
+        reg.WriteString("SSHPassword", SSH->SSHSavePassword && !SSH->SSHPassword.empty()
+                                           ? EncryptPassword(SSH->SSHPassword)
+                                           : "");
+    }
+}
+
+void TDBLogonOption::ReadIniValues(const TIniFile& ini, const std::string& section) {
+    TLogonOption::ReadIniValues(ini, section);
+    UseSSH = ini.ReadBool(section, "UseSSH", false);
+    for (auto& f : Fields()) *f.Value = ini.ReadString(section, f.Key, f.IniDefault);
+    SSH->SSHPasswordEncrypted = false;
+    if (UseSSH) {
+        SSH->SSHHost = ini.ReadString(section, "SSHHost", "");
+        SSH->SSHUserName = ini.ReadString(section, "SSHUserName", "");
+        SSH->SSHPort = ini.ReadInteger(section, "SSHPort", 22);
+        SSH->SSHSavePassword = ini.ReadBool(section, "SSHSavePassword", false);
+        SSH->SSHPasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
+        SSH->SSHPassword = ini.ReadString(section, "SSHPassword", "");
+        if (SSH->SSHPasswordEncrypted && !SSH->SSHPassword.empty()) SSH->SSHPassword = DecryptPassword(SSH->SSHPassword);
+    }
+}
+
+void TDBLogonOption::WriteIniValues(TIniFile& ini, const std::string& section) {
+    TLogonOption::WriteIniValues(ini, section);
+    ini.WriteBool(section, "UseSSH", UseSSH);
+    ini.WriteString(section, "DBType", GetDBType());
+    for (auto& f : Fields()) ini.WriteString(section, f.Key, *f.Value);
+    if (UseSSH) {
+        ini.WriteString(section, "SSHHost", SSH->SSHHost);
+        ini.WriteString(section, "SSHUserName", SSH->SSHUserName);
+        ini.WriteInteger(section, "SSHPort", SSH->SSHPort);
+        ini.WriteBool(section, "SSHSavePassword", SSH->SSHSavePassword);
+        ini.WriteBool(section, "SSHPasswordEncrypted", true);
+        ini.WriteString(section, "SSHPassword", SSH->SSHPassword.empty() ? "" : EncryptPassword(SSH->SSHPassword));
+        if (!SSH->SSHPassword.empty()) ini.SetPrivate(true);
+    }
+}

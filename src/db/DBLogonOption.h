@@ -1,0 +1,60 @@
+#pragma once
+// Database-neutral logon settings: the SSH tunnel settings and the database type, and the
+// exchange with the live connection and its tunnel.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/LogonOption.h"
+#include "db/SSHConnectionOption.h"
+
+class TUniConnection;
+class TSSHConnection;
+
+// user@server:port:database of a live connection; empty parts and their separators left out.
+std::string MakeEntryName(const TUniConnection& connection);
+
+class TDBLogonOption : public TLogonOption {
+public:
+    TDBLogonOption();
+    ~TDBLogonOption() override;
+
+    bool UseSSH = false;
+    std::unique_ptr<TSSHConnectionOption> SSH;
+
+    std::string GetRootKey() const override;
+    std::string GetTypeName() const override;
+    std::string GetDescription() const override;
+    virtual void ReadFromConnection(const TUniConnection& connection) = 0;
+    virtual void ApplyToConnection(TUniConnection& connection) = 0;
+    virtual std::string GetDBType() const = 0;
+    // tunnel may be none (command-line logons run without one).
+    virtual void ReadFrom(const TUniConnection& connection, const TSSHConnection* tunnel);
+    virtual void ApplyTo(TUniConnection& connection, TSSHConnection* tunnel);
+    virtual void Prepare(TUniConnection& connection);
+    virtual void AfterLogon(TUniConnection& connection);
+    // user@server:port:database from the live connection, parts left out when empty.
+    virtual std::string GetEntryName(const TUniConnection& connection) const;
+
+    // " name=\"value\"" for the command-line fragment. Values the shell would change inside
+    // double quotes ($ ` \ ") are written in single quotes instead, so a batch file passes
+    // them on unchanged.
+    static std::string ParamPair(const std::string& name, const std::string& value);
+    // The trimmed value of the long name, else of the short one.
+    static std::string ParamValue(const TNameValueList& values, const std::string& longName,
+                                  const std::string& shortName);
+
+protected:
+    // The type's own text fields, in storage order, with the default a session file gives.
+    struct TField {
+        const char* Key;
+        std::string* Value;
+        const char* IniDefault;
+    };
+    virtual std::vector<TField> Fields() = 0;
+
+    void ReadRegistryValues(TRegistry& reg) override;
+    void WriteRegistryValues(TRegistry& reg) override;
+    void ReadIniValues(const TIniFile& ini, const std::string& section) override;
+    void WriteIniValues(TIniFile& ini, const std::string& section) override;
+};
