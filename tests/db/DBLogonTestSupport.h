@@ -20,3 +20,49 @@ private:
     const char* FName;
     std::optional<std::string> FOld;
 };
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "support/TestSupport.h"
+
+inline std::string EnvText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The test server's logon values as command-line values; skips (fails in CI) without one.
+#define REQUIRE_PG_SERVER()                                                          \
+    do {                                                                             \
+        if (testsupport::PostgresConnInfo().empty()) {                               \
+            if (testsupport::InCI()) FAIL() << "PostgreSQL test server is missing";  \
+            GTEST_SKIP() << "no PostgreSQL test server (SHEETMERE_TEST_PG)";         \
+        }                                                                            \
+    } while (0)
+
+inline std::vector<std::string> PgParams() {
+    return {"postgres_server=" + EnvText("SHEETMERE_TEST_PG_HOST"), "postgres_port=" + EnvText("SHEETMERE_TEST_PG_PORT"),
+            "postgres_database=" + EnvText("SHEETMERE_TEST_PG_DB"),
+            "postgres_username=" + EnvText("SHEETMERE_TEST_PG_USER"),
+            "postgres_password=" + EnvText("SHEETMERE_TEST_PG_PASSWORD")};
+}
+
+// Makes an SQLite file with the statements run on it.
+inline void MakeSqliteFile(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// A TCP port on 127.0.0.1 where nothing listens.
+inline int ClosedPort() {
+    std::string out;
+    testsupport::RunPython("import socket; s=socket.socket(); s.bind(('127.0.0.1',0)); print(s.getsockname()[1])", {},
+                           &out);
+    return std::atoi(out.c_str());
+}

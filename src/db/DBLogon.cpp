@@ -1,0 +1,116 @@
+#include "db/DBLogon.h"
+
+#include "app/Logger.h"
+#include "app/RttiUtil.h"
+#include "db/DBHelper.h"
+#include "db/DBLogonForm.h"
+#include "db/DBLogonOption.h"
+#include "db/DBTypes.h"
+#include "db/SSHConnection.h"
+#include "db/UniConnection.h"
+
+TDBLogon::TDBLogon(const std::string& dbType) : FDBType(dbType) {
+    FConnection = std::make_unique<TUniConnection>();
+    FConnection->LoginPrompt = false;
+    FConnection->ProviderName = GetProviderName(dbType);
+    FTunnel = std::make_unique<TSSHConnection>();
+    // The dialog exists once the window front end has registered one for this type.
+    std::string formName = DBClassName(dbType, "LogonForm");
+    if (TRttiUtil::IsRegistered(formName)) {
+        FLogonForm = TRttiUtil::CreateComponentAs<TDBLogonForm>(formName, nullptr);
+        FLogonForm->SSHConnection = FTunnel.get();
+    }
+    FOption = TRttiUtil::CreateAs<TDBLogonOption>(DBClassName(dbType, "DBLogonOption"));
+    if (FLogonForm) FLogonForm->DBLogonOption = FOption.get();
+    FOption->Prepare(*FConnection);
+}
+
+TDBLogon::~TDBLogon() {
+    FLogonForm.reset();
+    FOption.reset();
+    if (FTunnel) FTunnel->Close();
+    FTunnel.reset();
+    FConnection.reset();
+}
+
+bool TDBLogon::LogonWithDialog() {
+    if (!FLogonForm) throw Exception("There is no logon dialog for " + FDBType + ".");
+    FLogonForm->Connection = FConnection.get();
+    FLogonForm->FormUseMode = fumSingleLogon;
+    FLogonForm->ConnectionChanged();
+    FLogonForm->ShowModal();
+    FOption->AfterLogon(*FConnection);
+    return FConnection->Connected();
+}
+
+void TDBLogon::OpenTunnel() {
+    FTunnel->Open(FConnection->Port);
+    FConnection->Server = "127.0.0.1";
+    FConnection->Port = FTunnel->LocalPort;
+}
+
+bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
+    FOption->LoadFromIni(fileName, section);
+    FOption->ApplyTo(*FConnection, FTunnel.get());
+    if (FOption->UseSSH) {
+        try {
+            OpenTunnel();
+        } catch (const std::exception& e) {
+            throw Exception("Can not via ini login database " + FConnection->Database + ". At SSH connect: " + e.what());
+        }
+    }
+    try {
+        FConnection->Connect();
+    } catch (const std::exception& e) {
+        throw Exception("Can not via ini login database " + FConnection->Database + ". " + e.what());
+    }
+    FOption->AfterLogon(*FConnection);
+    return FConnection->Connected();
+}
+
+bool TDBLogon::LogonFromParams(const TNameValueList& values) {
+    FOption->LoadFromParams(values);
+    try {
+        FOption->ApplyTo(*FConnection, nullptr);
+        FConnection->Connect();
+    } catch (const std::exception& e) {
+        throw Exception("Can not via cmd login database " + FConnection->Database + ". " + e.what());
+    }
+    FOption->AfterLogon(*FConnection);
+    return FConnection->Connected();
+}
+
+bool TDBLogon::EnsureConnected() {
+    auto helper = TRttiUtil::CreateAs<TDBHelper>(DBClassName(FConnection->ProviderName, "DBHelper"));
+    std::string testSql = helper->GetTestSql();
+    bool alive = false;
+    if (!testSql.empty()) {
+        try {
+            TUniQuery q(FConnection.get());
+            q.SQL = testSql;
+            q.Open();
+            alive = true;
+        } catch (const std::exception&) {
+            alive = false;
+        }
+    } else {
+        alive = FConnection->Connected();
+    }
+    if (!alive) {
+        try {
+            FConnection->Disconnect();
+            FConnection->Connect();
+        } catch (const std::exception& e) {
+            GlobalLog().Error(e.what());
+            if (OnShowMessage) OnShowMessage(e.what());
+        }
+    }
+    return FConnection->Connected();
+}
+
+void TDBLogon::Disconnect() {
+    FConnection->Disconnect();
+    FTunnel->Close();
+}
+
+std::string TDBLogon::GetConnectionText() const { return FOption->GetEntryName(*FConnection); }

@@ -1,0 +1,14 @@
+#include "db/UniSqlExecutor.h"
+
+#include "app/Logger.h"
+#include "db/UniConnection.h"
+
+bool TUniSqlExecutor::Execute(const std::string& sql) {
+    GlobalLog().Debug(sql);
+    TUniScript script(FConnection);
+    script.SQL = sql;
+    script.OracleBlocks = FConnection && FConnection->ProviderName == "Oracle";
+    script.OnError = [](const std::string&, TUniScript::TErrorAction& action) { action = TUniScript::eaFail; };
+    script.Execute();
+    return true;
+}
