@@ -6,6 +6,7 @@
 #include "db/DBLogonForm.h"
 #include "db/DBLogonOption.h"
 #include "db/DBTypes.h"
+#include "db/OracleUniProvider.h"
 #include "db/SSHConnection.h"
 #include "db/UniConnection.h"
 
@@ -44,6 +45,19 @@ bool TDBLogon::LogonWithDialog() {
 }
 
 void TDBLogon::OpenTunnel() {
+    if (FConnection->ProviderName == "Oracle") {
+        // Oracle's port travels inside the server text; an alias hides the address.
+        std::string host;
+        int port = 0;
+        if (!OracleServerAddress(FConnection->Server, host, port))
+            throw Exception("An SSH tunnel needs the server as host:port:service (TCP/IP Connect), not a TNS alias.");
+        FTunnel->DestHost = host;
+        FTunnel->Open(port);
+        FConnection->Server = OracleServerVia(FConnection->Server, FTunnel->LocalPort);
+        return;
+    }
+    // The server as the SSH host sees it (empty: the SSH host itself).
+    FTunnel->DestHost = FConnection->Server;
     FTunnel->Open(FConnection->Port);
     FConnection->Server = "127.0.0.1";
     FConnection->Port = FTunnel->LocalPort;
