@@ -70,13 +70,12 @@ std::string MakeEntryName(const TUniConnection& connection) {
 }
 
 std::string TDBLogonOption::ParamPair(const std::string& name, const std::string& value) {
-    if (value.find_first_of("\"$`\\") == std::string::npos) return " " + name + "=\"" + value + "\"";
-    std::string quoted = "'";
+    std::string r = " " + name + "=\"";
     for (char c : value) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '"' || c == '$' || c == '`' || c == '\\') r += '\\';
+        r += c;
     }
-    return " " + name + "=" + quoted + "'";
+    return r + "\"";
 }
 
 std::string TDBLogonOption::ParamValue(const TNameValueList& values, const std::string& longName,

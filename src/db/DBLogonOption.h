@@ -36,9 +36,9 @@ public:
     // user@server:port:database from the live connection, parts left out when empty.
     virtual std::string GetEntryName(const TUniConnection& connection) const;
 
-    // " name=\"value\"" for the command-line fragment. Values the shell would change inside
-    // double quotes ($ ` \ ") are written in single quotes instead, so a batch file passes
-    // them on unchanged.
+    // " name=\"value\"" for the command-line fragment. The characters the shell would change
+    // inside double quotes ($ ` \ ") get a backslash, so a batch script passes the value on
+    // unchanged.
     static std::string ParamPair(const std::string& name, const std::string& value);
     // The trimmed value of the long name, else of the short one.
     static std::string ParamValue(const TNameValueList& values, const std::string& longName,

@@ -115,3 +115,8 @@ void LoadTnsAliases(std::vector<std::string>& aliases) {
     if (!ReadWholeFile(file, text)) return;
     aliases = ParseTnsAliases(text);
 }
+
+std::string OciConnectHint(const std::string& protocol) {
+    if (protocol != "OCI Connect" || !GetOracleHome().empty()) return "";
+    return "\nCan not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\".";
+}

@@ -15,3 +15,6 @@ std::string GetTnsNamesFile();
 std::vector<std::string> ParseTnsAliases(const std::string& text);
 // Fills the list from GetTnsNamesFile(); without such a file the list is left as it was.
 void LoadTnsAliases(std::vector<std::string>& aliases);
+// The hint added to a failed dialog logon: for "OCI Connect" without an Oracle home, a line
+// break and the advice to try "TCP/IP Connect"; "" otherwise.
+std::string OciConnectHint(const std::string& protocol);

@@ -269,9 +269,9 @@ TEST(LogonOption, CommandLineValues) {
     lite->LoadFromParams(Params({"sqlite_database=/tmp/b.db", "database=/tmp/a.db"}));
     EXPECT_EQ(lite->GetParamsText(), " sqlite_database=\"/tmp/b.db\"");
 
-    // Command-line fragment: five pairs; a value the shell would change is single-quoted.
+    // Command-line fragment: five pairs; what the shell would change inside quotes is escaped.
     o.Username = "scott";
-    o.Password = "ti\"g$er's";
+    o.Password = "ti\"g$er's\\";
     o.Protocol = "TCP/IP Connect";
     o.Server = "h";
     o.Port = "1521";
@@ -279,11 +279,11 @@ TEST(LogonOption, CommandLineValues) {
     o.Mode = "Normal";
     o.UseUnicode = "True";
     EXPECT_EQ(o.GetParamsText(),
-              " oracle_username=\"scott\" oracle_password='ti\"g$er'\\''s' oracle_database=\"h:1521:XE\""
+              " oracle_username=\"scott\" oracle_password=\"ti\\\"g\\$er's\\\\\" oracle_database=\"h:1521:XE\""
               " oracle_mode=\"Normal\" oracle_unicode=\"True\"");
     std::string out;
     testsupport::Run("for a in" + o.GetParamsText() + "; do echo \"$a\"; done", &out);
-    EXPECT_NE(out.find("oracle_password=ti\"g$er's\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("oracle_password=ti\"g$er's\\\n"), std::string::npos) << out;
     o.Protocol = "OCI Connect";
     EXPECT_NE(o.GetParamsText().find(" oracle_database=\"XE\" "), std::string::npos);
 }

@@ -55,3 +55,13 @@ TEST(TnsNames, FileLookup) {
     LoadTnsAliases(aliases);
     EXPECT_EQ(aliases, (std::vector<std::string>{"ADMINDB", "SECOND"}));
 }
+
+TEST(TnsNames, OciConnectHint) {
+    TScopedEnv home("ORACLE_HOME", "");
+    unsetenv("ORACLE_HOME");
+    EXPECT_EQ(OciConnectHint("OCI Connect"),
+              "\nCan not connect with protocol \"OCI Connect\", please try with protocol \"TCP/IP Connect\".");
+    EXPECT_EQ(OciConnectHint("TCP/IP Connect"), "");
+    setenv("ORACLE_HOME", "/opt/oracle", 1);
+    EXPECT_EQ(OciConnectHint("OCI Connect"), "");
+}
