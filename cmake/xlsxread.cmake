@@ -16,3 +16,9 @@ if(SHEETMERE_FUZZ)
   target_link_libraries(fuzz_xlsxread PRIVATE sheetmere_core)
   target_link_options(fuzz_xlsxread PRIVATE -fsanitize=fuzzer)
 endif()
+
+# Reading and rewriting a 1,000,000-row sheet against writing it fresh.
+if(SHEETMERE_BENCH)
+  add_executable(xlsx_reread_bench ${CMAKE_SOURCE_DIR}/bench/xlsx_reread_bench.cpp)
+  target_link_libraries(xlsx_reread_bench PRIVATE sheetmere_core)
+endif()

@@ -22,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             s.CalcDimensions();
             if (s.LastRow() >= 0) s.GetAsString(std::uint32_t(s.LastCol()), std::uint32_t(s.LastRow()));
         }
+        // What was read must write back, whatever it held.
+        if (doc.Count() > 0) {
+            doc.Delete(0, 1);
+            doc.Insert(0, 1);
+            doc.Filename = "/dev/null";
+            doc.Write();
+        }
     } catch (const std::exception&) {
     }
     return 0;

@@ -141,6 +141,7 @@ namespace {
 std::string RawAttrs(const char** attrs) {
     std::string out;
     for (const char** a = attrs; *a; a += 2) {
+        if (std::strncmp(a[0], "xmlns", 5) == 0 && (a[0][5] == '\0' || a[0][5] == ':')) continue;
         out += ' ';
         out += SplitXmlName(a[0]).Qualified();
         out += "=\"";
@@ -748,10 +749,14 @@ public:
             }
             case TKind::Number: {
                 if (!HasV) break;
-                const char* s = V.c_str();
-                char* end = nullptr;
-                double d = std::strtod(s, &end);
-                if (end == s) break;
+                double d = 0;
+                auto res = std::from_chars(V.data(), V.data() + V.size(), d);
+                if (res.ec != std::errc() || res.ptr != V.data() + V.size()) {
+                    const char* s = V.c_str();   // forms from_chars does not take ("+1", " 1")
+                    char* end = nullptr;
+                    d = std::strtod(s, &end);
+                    if (end == s) break;
+                }
                 cell.Type = TXLSCellType::Number;
                 cell.Number = d;
                 Put(cell, row);
@@ -990,7 +995,7 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
         d.KeptRels.push_back({r.Id, r.Type, r.External ? r.Target : OpcRelativeTarget(kWrittenSheetPart, r.Target),
                               r.External ? "External" : ""});
     }
-    TXmlReader reader(h, name, MaxDepth);
+    TXmlReader reader(h, name, MaxDepth, false);
     h.Reader = &reader;
     StreamPart(name, h, reader);
     d.ColumnStyles = std::move(h.ColumnStyles);

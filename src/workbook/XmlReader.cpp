@@ -19,7 +19,13 @@ TXmlName SplitXmlName(const char* name) {
     TXmlName n;
     const char* a = std::strchr(name, kSep);
     if (!a) {
-        n.Local = name;
+        const char* colon = std::strchr(name, ':');
+        if (colon) {
+            n.Prefix = std::string_view(name, size_t(colon - name));
+            n.Local = colon + 1;
+        } else {
+            n.Local = name;
+        }
         return n;
     }
     n.Uri = std::string_view(name, size_t(a - name));
@@ -35,7 +41,10 @@ TXmlName SplitXmlName(const char* name) {
 
 std::string_view XmlLocalName(const char* name) {
     const char* a = std::strchr(name, kSep);
-    if (!a) return name;
+    if (!a) {
+        const char* colon = std::strchr(name, ':');
+        return colon ? colon + 1 : name;
+    }
     const char* b = std::strchr(a + 1, kSep);
     return b ? std::string_view(a + 1, size_t(b - a - 1)) : std::string_view(a + 1);
 }
@@ -52,15 +61,16 @@ struct TXmlReader::Impl {
     XML_Parser Parser = nullptr;
 };
 
-TXmlReader::TXmlReader(TXmlHandler& handler, std::string partName, int maxDepth)
-    : FImpl(std::make_unique<Impl>()), FHandler(handler), FPartName(std::move(partName)), FMaxDepth(maxDepth) {
-    FImpl->Parser = XML_ParserCreateNS("UTF-8", kSep);
+TXmlReader::TXmlReader(TXmlHandler& handler, std::string partName, int maxDepth, bool namespaces)
+    : FImpl(std::make_unique<Impl>()), FHandler(handler), FPartName(std::move(partName)), FMaxDepth(maxDepth),
+      FNamespaceAware(namespaces) {
+    FImpl->Parser = namespaces ? XML_ParserCreateNS("UTF-8", kSep) : XML_ParserCreate("UTF-8");
     if (!FImpl->Parser) throw Exception("Can not create XML parser");
-    XML_SetReturnNSTriplet(FImpl->Parser, 1);
+    if (namespaces) XML_SetReturnNSTriplet(FImpl->Parser, 1);
     XML_SetUserData(FImpl->Parser, this);
     XML_SetElementHandler(FImpl->Parser, &TXmlReader::OnStart, &TXmlReader::OnEnd);
     XML_SetCharacterDataHandler(FImpl->Parser, &TXmlReader::OnText);
-    XML_SetNamespaceDeclHandler(FImpl->Parser, &TXmlReader::OnNsStart, &TXmlReader::OnNsEnd);
+    if (namespaces) XML_SetNamespaceDeclHandler(FImpl->Parser, &TXmlReader::OnNsStart, &TXmlReader::OnNsEnd);
     XML_SetStartDoctypeDeclHandler(FImpl->Parser, &TXmlReader::OnDoctype);
     XML_SetParamEntityParsing(FImpl->Parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }
@@ -104,6 +114,13 @@ void TXmlReader::OnStart(void* p, const char* name, const char** attrs) {
         if (++self->FDepth > self->FMaxDepth)
             throw Exception("XML error in \"" + self->FPartName + "\" at line " + std::to_string(self->Line()) +
                             ": elements nested deeper than " + std::to_string(self->FMaxDepth) + " levels");
+        if (!self->FNamespaceAware) {
+            for (const char** a = attrs; *a; a += 2) {
+                if (std::strncmp(a[0], "xmlns", 5) != 0) continue;
+                if (a[0][5] == '\0') self->OnNsStart(self, nullptr, a[1]);
+                else if (a[0][5] == ':') self->OnNsStart(self, a[0] + 6, a[1]);
+            }
+        }
         self->FNewDecls = self->FPendingDecls;
         self->FNsMarks.push_back(self->FNamespaces.size() - self->FPendingDecls);
         self->FPendingDecls = 0;
@@ -143,6 +160,13 @@ void TXmlReader::OnNsStart(void* p, const char* prefix, const char* uri) {
     ++self->FPendingDecls;
 }
 
+const std::string& TXmlReader::UriOf(std::string_view prefix) const {
+    static const std::string none;
+    for (auto it = FNamespaces.rbegin(); it != FNamespaces.rend(); ++it)
+        if (it->first == prefix) return it->second;
+    return none;
+}
+
 void TXmlReader::OnNsEnd(void*, const char*) {
     // The closed element's declarations were dropped at its end already.
 }
@@ -156,13 +180,17 @@ void TXmlReader::OnDoctype(void* p, const char*, const char*, const char*, int) 
 // ---------------------------------------------------------------------------
 
 namespace {
-void FillAttrs(TXmlNode& node, const char** attrs) {
+void FillAttrs(const TXmlReader& reader, TXmlNode& node, const char** attrs) {
     for (const char** a = attrs; *a; a += 2) {
         TXmlName n = SplitXmlName(a[0]);
+        if (!reader.NamespaceAware() && (n.Prefix == "xmlns" || (n.Prefix.empty() && n.Local == "xmlns")))
+            continue;   // declarations were added from the reader's scope
         TXmlAttr at;
         at.Name = n.Qualified();
         at.Value = a[1];
-        at.RelRef = n.Uri == kRelationshipsNs || n.Uri == kRelationshipsNsStrict;
+        std::string_view uri = n.Uri;
+        if (!reader.NamespaceAware() && !n.Prefix.empty()) uri = reader.UriOf(n.Prefix);
+        at.RelRef = uri == kRelationshipsNs || uri == kRelationshipsNsStrict;
         node.Attrs.push_back(std::move(at));
     }
 }
@@ -187,7 +215,7 @@ void TXmlTreeBuilder::Start(const TXmlReader& reader, const char* name, const ch
         if (FStack.empty() && ns[i].first.empty() && ns[i].second == kSpreadsheetMlNs) continue;
         AddDecl(*node, ns[i].first, ns[i].second);
     }
-    FillAttrs(*node, attrs);
+    FillAttrs(reader, *node, attrs);
     TXmlNode* raw = node.get();
     if (FStack.empty()) {
         FRoot = std::move(node);

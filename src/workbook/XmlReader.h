@@ -41,7 +41,9 @@ class TXmlReader {
 public:
     static constexpr int DefaultMaxDepth = 256;
 
-    TXmlReader(TXmlHandler& handler, std::string partName, int maxDepth = DefaultMaxDepth);
+    // Without namespace processing names come as written ("x:c"), and the
+    // reader tracks the declarations itself (cheaper for the big parts).
+    TXmlReader(TXmlHandler& handler, std::string partName, int maxDepth = DefaultMaxDepth, bool namespaces = true);
     ~TXmlReader();
     TXmlReader(const TXmlReader&) = delete;
     TXmlReader& operator=(const TXmlReader&) = delete;
@@ -59,6 +61,9 @@ public:
     // whose start is being reported.
     const std::vector<std::pair<std::string, std::string>>& Namespaces() const { return FNamespaces; }
     size_t NewDeclarations() const { return FNewDecls; }
+    bool NamespaceAware() const { return FNamespaceAware; }
+    // The namespace a prefix is bound to in scope ("" when unbound).
+    const std::string& UriOf(std::string_view prefix) const;
 
 private:
     static void OnStart(void* self, const char* name, const char** attrs);
@@ -75,6 +80,7 @@ private:
     TXmlHandler& FHandler;
     std::string FPartName;
     int FMaxDepth;
+    bool FNamespaceAware;
     int FDepth = 0;
     std::vector<std::pair<std::string, std::string>> FNamespaces;
     std::vector<size_t> FNsMarks;   // FNamespaces size before each open element's declarations
