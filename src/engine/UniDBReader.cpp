@@ -1,0 +1,195 @@
+#include "engine/UniDBReader.h"
+
+#include "app/Logger.h"
+#include "db/DBHelper.h"
+#include "db/DBTypes.h"
+#include "db/UniConnection.h"
+
+namespace {
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string TrimText(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+void ApplyQuerySettings(TUniQuery& q) {
+    q.TrimFixedChar = false;
+    q.UniDirectional = true;
+    q.FetchRows = 50;
+    q.QueryRecCount = true;
+    q.SpecificOptions["FetchAll"] = "False";
+}
+}  // namespace
+
+TUniDBReader::TUniDBReader() : FQuery(std::make_unique<TUniQuery>()), FScript(std::make_unique<TUniScript>()) {
+    ApplyQuerySettings(*FQuery);
+    FScript->OnError = [this](const std::string& message, TUniScript::TErrorAction&) {
+        GlobalLog().Debug("Script Error: " + SQL + "\r\n" + message);
+        CmdLineLog().Error("Run sql error: " + SQL + "\r\n" + message);
+    };
+}
+
+TUniDBReader::~TUniDBReader() = default;
+
+void TUniDBReader::SetConnection(TUniConnection* connection) {
+    FConnection = connection;
+    FQuery->Connection = connection;
+    FScript->Connection = connection;
+    FQuery->SpecificOptions["FetchAll"] = "False";
+    FQuery->QueryRecCount = true;
+    std::string name = connection ? DBClassName(NormalizeDBType(connection->ProviderName), "DBHelper") : "";
+    if (!name.empty() && TRttiUtil::IsRegistered(name))
+        FHelper = TRttiUtil::CreateAs<TDBHelper>(name);
+    else
+        FHelper = std::make_unique<TDBHelper>();
+}
+
+void TUniDBReader::SetFetchRows(int rows) { FQuery->FetchRows = rows; }
+int TUniDBReader::GetFetchRows() { return FQuery->FetchRows; }
+
+void TUniDBReader::NewQuery() {
+    FQuery->Close();
+    auto q = std::make_unique<TUniQuery>(FConnection);
+    ApplyQuerySettings(*q);
+    q->QueryRecCount = FQuery->QueryRecCount;
+    q->SpecificOptions["FetchAll"] = "False";
+    FQuery = std::move(q);
+}
+
+void TUniDBReader::Open() {
+    GlobalLog().Debug("TUniDBReader.Open");
+    GlobalLog().Debug(SQL);
+    NewQuery();
+    std::string lower = Lower(SQL);
+    FQuery->UniDirectional = lower.find("declare ") == std::string::npos;
+    FQuery->QueryRecCount = lower.find(" pivot") == std::string::npos && lower.find(" unpivot") == std::string::npos;
+    // The script runs every statement; the last one, which returns the rows, fills the query.
+    std::vector<std::string> statements =
+        TUniScript::SplitStatements(SQL, FConnection && Lower(FConnection->ProviderName) == "oracle");
+    if (statements.size() > 1) {
+        FScript->SQL.clear();
+        for (size_t i = 0; i + 1 < statements.size(); ++i) FScript->SQL += statements[i] + ";\n";
+        try {
+            FScript->Execute();
+        } catch (const std::exception& e) {
+            GlobalLog().Debug("Script Error: " + SQL + "\r\n" + e.what());
+            CmdLineLog().Error("Run sql error: " + SQL + "\r\n" + e.what());
+            throw;
+        }
+    }
+    FQuery->SQL = statements.empty() ? SQL : statements.back();
+    try {
+        FQuery->Open();
+    } catch (const std::exception& e) {
+        GlobalLog().Debug("Script Error: " + SQL + "\r\n" + e.what());
+        CmdLineLog().Error("Run sql error: " + SQL + "\r\n" + e.what());
+        throw;
+    }
+    if (FFieldNames.empty())
+        for (int i = 0; i < FQuery->FieldCount(); ++i) FFieldNames.push_back(FQuery->Fields(i).FieldName());
+    CalcRecordCount();
+    FCurrentIndex = 1;
+}
+
+void TUniDBReader::CalcRecordCount() {
+    bool counted = false;
+    if (FHelper && FHelper->CanCountRecords(SQL) && FQuery->QueryRecCount) {
+        try {
+            long long n = FQuery->RecordCount();
+            if (n >= 0) {
+                FRecordCount = static_cast<int>(n);
+                counted = true;
+            }
+        } catch (...) {
+        }
+    }
+    if (counted) return;
+    std::string countSql = "select count(1) from (" + SQL + ") a";
+    auto q = std::make_unique<TUniQuery>(FConnection);
+    try {
+        q->SQL = countSql;
+        q->Open();
+        FRecordCount = static_cast<int>(q->Fields(0).AsInteger());
+    } catch (const std::exception& e) {
+        GlobalLog().Debug("count query error: " + countSql + "\r\n" + e.what());
+        FRecordCount = -1;
+    }
+    q->Close();
+}
+
+void TUniDBReader::OpenFirst(int rowCount) {
+    if (SourceKind == "Query") {
+        Open();
+        return;
+    }
+    SQL = FHelper ? FHelper->LimitRows(SQL, rowCount) : SQL;
+    GlobalLog().Debug("TUniDBReader.OpenFirst");
+    GlobalLog().Debug(SQL);
+    FQuery->Close();
+    FQuery->UniDirectional = true;
+    FQuery->SQL = SQL;
+    try {
+        FQuery->Open();
+    } catch (const std::exception& e) {
+        if (TrimText(e.what()) == "Invalid expression") {
+            try {
+                FQuery->Open();
+            } catch (...) {
+            }
+        }
+    }
+    if (FFieldNames.empty() && FQuery->Active())
+        for (int i = 0; i < FQuery->FieldCount(); ++i) FFieldNames.push_back(FQuery->Fields(i).FieldName());
+    CalcRecordCount();
+}
+
+void TUniDBReader::GotoIndex(int index) {
+    GlobalLog().Debug("TUniDBReader.GotoIndex, param index: " + std::to_string(index) +
+                      ", self index: " + std::to_string(FCurrentIndex) +
+                      ", RecNo: " + std::to_string(FQuery ? FQuery->RecNo() : 0));
+    if (index == 1 && index != FCurrentIndex) {
+        if (!FQuery) throw Exception("Query is nil");
+        if (!FQuery->Active()) throw Exception("Query is not active");
+        if (FQuery->Eof()) throw Exception("Query is end");
+    }
+    while (FCurrentIndex < index) Next();
+}
+
+bool TUniDBReader::HasNext() { return FQuery->Active() && !FQuery->Eof(); }
+
+void TUniDBReader::Next() {
+    ++FCurrentIndex;
+    FQuery->Next();
+}
+
+std::string TUniDBReader::FieldName(int index) { return FQuery->Fields(index).FieldName(); }
+
+std::string TUniDBReader::Value(int index) {
+    TField& f = FQuery->Fields(index);
+    if (f.IsNull()) return "";
+    if (f.DataType() == ftBytes || f.DataType() == ftVarBytes) {
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string bytes = f.AsBytes(), r;
+        r.reserve(bytes.size() * 2);
+        for (unsigned char c : bytes) {
+            r += kHex[c >> 4];
+            r += kHex[c & 15];
+        }
+        return r;
+    }
+    return f.AsString();
+}
+
+std::string TUniDBReader::FilteredValue(int index) { return Value(index); }
+
+void TUniDBReader::Close() {
+    FFieldNames.clear();
+    FQuery->Close();
+    FRecordCount = 0;
+}

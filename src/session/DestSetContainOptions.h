@@ -1,0 +1,37 @@
+#pragma once
+// How a session with many targets places its items: each table into a file of its own
+// in a folder, or each into a sheet of one file.
+#include <string>
+
+#include "session/DataConvertModel.h"
+
+class TFileDestOptions;
+
+class TDestSetContainOptions : public TDataConvertModel {
+public:
+    // Configures the item's destination for the item's source and destination names.
+    virtual void ApplyToItem(TFileDestOptions* item, const std::string& sourceName, const std::string& destName) = 0;
+    virtual std::string Description() = 0;
+};
+
+class TExcelDestSetContainOptions : public TDestSetContainOptions {
+public:
+    TExcelDestSetContainOptions();
+
+    std::string DestFolder;  // "1 Table 1 File"
+    std::string DestFile;    // "1 Table 1 Sheet"
+    std::string Encoding;
+    std::string FileType;    // "Xls (Excel)" or "Xlsx (Excel 2007)"
+    std::string StoreType = "1 Table 1 File";
+    int RecordLimit = 65536;
+
+    void SaveToFile(const std::string& fileName, const std::string& section) override;
+    void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    bool Equals(TDataConvertModel* other) override;
+    void ApplyToItem(TFileDestOptions* item, const std::string& sourceName, const std::string& destName) override;
+    std::string Description() override;
+
+    static std::string DefaultDestFolder();
+    // "xls", "xlsx", or empty for an unknown file type.
+    static std::string FileTypeExt(const std::string& fileType);
+};

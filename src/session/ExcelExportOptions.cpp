@@ -1,0 +1,35 @@
+#include "session/ExcelExportOptions.h"
+
+#include "engine/DataWriter.h"
+#include "session/MyIniFile.h"
+
+REGISTER_CLASS(TExcelExportOptions);
+
+void TExcelExportOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+    SessionWriteString(fileName, section, "SheetName", SheetName);
+    SessionWriteString(fileName, section, "SaveType", SaveType);
+    SessionWriteInteger(fileName, section, "RecordLimit", RecordLimit);
+    SessionWriteString(fileName, section, "ReplaceExistFile", ReplaceExistFile ? "-1" : "0");
+}
+
+void TExcelExportOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+    TMyIniFile ini(fileName);
+    SheetName = ini.ReadString(section, "SheetName", "");
+    SaveType = ini.ReadString(section, "SaveType", "");
+    RecordLimit = ini.ReadInteger(section, "RecordLimit", DefaultRecordLimit);
+    std::string replace = ini.ReadString(section, "ReplaceExistFile", "0");
+    ReplaceExistFile = StrToBool(replace.empty() ? "0" : replace);
+}
+
+bool TExcelExportOptions::Equals(TDataConvertModel* other) {
+    auto* o = static_cast<TExcelExportOptions*>(other);
+    return SheetName == o->SheetName && SaveType == o->SaveType && RecordLimit == o->RecordLimit &&
+           ReplaceExistFile == o->ReplaceExistFile;
+}
+
+// The spreadsheet writer joins with the export engine.
+std::unique_ptr<TDataWriter> TExcelExportOptions::NewDataWriter() {
+    throw Exception("TExcelExportOptions.NewDataWriter: no spreadsheet writer in this build");
+}
+
+void TExcelExportOptions::ConfigDataWriter() {}

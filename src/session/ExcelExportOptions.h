@@ -1,0 +1,24 @@
+#pragma once
+// The spreadsheet part of a file destination: sheet, save type, rows per sheet and
+// whether an existing file is replaced.
+#include <string>
+
+#include "session/FileExportOptions.h"
+
+class TExcelExportOptions : public TFileExportOptions {
+public:
+    static constexpr int DefaultRecordLimit = 65536;
+
+    std::string SheetName;
+    std::string SaveType;  // "Replace", or rows are added to an existing sheet
+    int RecordLimit = DefaultRecordLimit;
+    bool ReplaceExistFile = false;
+
+    void SaveToFile(const std::string& fileName, const std::string& section) override;
+    void LoadFromFile(const std::string& fileName, const std::string& section) override;
+    bool Equals(TDataConvertModel* other) override;
+
+    std::unique_ptr<TDataWriter> NewDataWriter() override;
+    void ConfigDataWriter() override;
+    std::string Description() override { return "Sheet: " + SheetName; }
+};

@@ -1,0 +1,4 @@
+#include "session/FileExportOptions.h"
+
+TFileExportOptions::TFileExportOptions() = default;
+TFileExportOptions::~TFileExportOptions() = default;

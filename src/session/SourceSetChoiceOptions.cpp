@@ -1,0 +1,95 @@
+#include "session/SourceSetChoiceOptions.h"
+
+#include "app/Exception.h"
+#include "db/DBObjectFactory.h"
+#include "db/UniConnection.h"
+#include "session/MyIniFile.h"
+
+using namespace sm;
+
+REGISTER_CLASS(TSchemaChoiceOptions);
+
+void TSourceItemsOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+    SessionWriteString(fileName, section, "SelectedItems", GetDelimitedText(SelectedItems));
+}
+
+void TSourceItemsOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+    TMyIniFile ini(fileName);
+    SelectedItems.clear();
+    for (const char* key : {"SelectedItems", "Tables", "Collections"}) {
+        std::string v = ini.ReadString(section, key, "");
+        if (!v.empty()) {
+            SelectedItems = SetDelimitedText(v);
+            return;
+        }
+    }
+    for (const auto& entry : SplitBar(ini.ReadString(section, "TableMaps", ""))) {
+        auto hash = entry.find('#');
+        if (hash == std::string::npos) continue;
+        bool include = false;
+        try {
+            include = StrToBool(Trim(entry.substr(0, hash)));
+        } catch (const Exception&) {
+        }
+        if (include) SelectedItems.push_back(entry.substr(hash + 1));
+    }
+}
+
+bool TSourceItemsOptions::Equals(TDataConvertModel* other) {
+    return SelectedItems == static_cast<TSourceItemsOptions*>(other)->SelectedItems;
+}
+
+TSchemaChoiceOptions::TSchemaChoiceOptions()
+    : FSchemaOptions(std::make_unique<TSourceSchemaOptions>()), FItemsOptions(std::make_unique<TSourceItemsOptions>()) {}
+
+TSchemaChoiceOptions::~TSchemaChoiceOptions() = default;
+
+void TSchemaChoiceOptions::SaveToFile(const std::string& fileName, const std::string& section) {
+    FSchemaOptions->SaveToFile(fileName, section);
+    FItemsOptions->SaveToFile(fileName, section);
+}
+
+void TSchemaChoiceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+    FSchemaOptions->LoadFromFile(fileName, section);
+    FItemsOptions->LoadFromFile(fileName, section);
+}
+
+bool TSchemaChoiceOptions::Equals(TDataConvertModel* other) {
+    auto* o = static_cast<TSchemaChoiceOptions*>(other);
+    return FSchemaOptions->Equals(o->FSchemaOptions.get()) && FItemsOptions->Equals(o->FItemsOptions.get());
+}
+
+std::string TSchemaChoiceOptions::GetFirstItem() {
+    return FItemsOptions->SelectedItems.empty() ? std::string() : FItemsOptions->SelectedItems.front();
+}
+
+int TSchemaChoiceOptions::ItemCount() { return static_cast<int>(FItemsOptions->SelectedItems.size()); }
+
+void TSchemaChoiceOptions::ConfigItem(TSourceOptions* source, int index) {
+    if (index < 0 || index >= ItemCount())
+        throw Exception("TSchemaChoiceOptions.ConfigItem(" + std::to_string(index) + ")");
+    if (auto* table = dynamic_cast<TTableSourceOptions*>(source)) table->SetSchema(FSchemaOptions->SourceSchema);
+    source->SetItemName(FItemsOptions->SelectedItems[static_cast<size_t>(index)]);
+    if (source->SetType == "SetTypeNToN" && !source->MapColumns) {
+        source->Columns.clear();
+        source->SelectedColumnNames.clear();
+    }
+    source->ReadStructure();
+}
+
+int TSchemaChoiceOptions::IndexOfItem(const std::string& name) {
+    const auto& items = FItemsOptions->SelectedItems;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == name) return static_cast<int>(i);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (SameText(items[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> TSchemaChoiceOptions::GetItems() { return FItemsOptions->SelectedItems; }
+
+std::string TSchemaChoiceOptions::GetSchemaText() {
+    if (!FSchemaOptions->SourceSchema.empty()) return FSchemaOptions->SourceSchema;
+    if (SourceConnection()) return SourceConnection()->Database;
+    return "";
+}

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/Folders.h"
+#include "platform/Registry.h"
+#include "session/ConvertSessionObjectFactory.h"
+#include "session/DestSetOptions.h"
+#include "session/ExcelExportOptions.h"
+#include "session/MyIniFile.h"
+#include "session/QuerySourceOptions.h"
+#include "session/SessionManager.h"
+#include "session/TableSourceOptions.h"
+#include "support/TestSupport.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+// Every test gets its own home, so documents, registry store and settings stay in it.
+class SessionFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HOME", Dir.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Dir.Path() + "/.config").c_str(), 1);
+        TTaskSession::SetRecentStoreFile(Dir.File("registry.ini"));
+    }
+    TempDir Dir;
+    TTablomirSessionObjectFactory Factory;
+};
+
+// The keys in the order they appear in the section of a file.
+std::vector<std::string> KeysOf(const std::string& file, const std::string& section) {
+    std::vector<std::string> keys;
+    std::string text = ReadFile(file), line;
+    bool in = false;
+    for (size_t b = 0; b < text.size();) {
+        size_t e = text.find('\n', b);
+        line = sm::Trim(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        b = e == std::string::npos ? text.size() : e + 1;
+        if (!line.empty() && line[0] == '[') {
+            in = sm::SameText(line, "[" + section + "]");
+            continue;
+        }
+        auto eq = line.find('=');
+        if (in && eq != std::string::npos) keys.push_back(line.substr(0, eq));
+    }
+    return keys;
+}
+
+void FillSingleDest(TFileDestOptions* d) {
+    d->DestFile() = "/tmp/out #yyyy#.xlsx";
+    d->Encoding() = "UTF-8";
+    auto* x = static_cast<TExcelExportOptions*>(d->ExportOptions());
+    x->SheetName = "Sheet A";
+    x->SaveType = "Replace";
+    x->RecordLimit = 1000;
+    x->ReplaceExistFile = true;
+    d->AddDestColumn("ID", "", "", false);
+    d->AddDestColumn("HIRED", "yyyy-mm-dd", "N/A", false);
+}
+
+void FillCommon(TConvertSession& s) {
+    s.RowsSelectOptions()->LoadRowsType = "Part";
+    s.RowsSelectOptions()->LoadRows = 5;
+    s.RowsSelectOptions()->SkipRows = 2;
+    s.MiscOptions()->ErrorsToAllow = 7;
+    s.MiscOptions()->LogFile = "/tmp/run log.txt";
+}
+
+void FillSource(TSourceOptions* src) {
+    src->Columns = {"3", "1"};
+    src->SelectedColumnNames = {"D", "B"};
+    src->MapColumns = true;
+}
+}  // namespace
+
+TEST_F(SessionFiles, EveryKeyOfEveryConvertTypeRoundTripsInModelOrder) {
+    const std::vector<std::string> singleDest = {"DestFile", "Encoding", "SheetName", "SaveType", "RecordLimit",
+                                                 "ReplaceExistFile", "Fields"};
+    const std::vector<std::string> tail = {"LoadRowsType", "LoadRows", "SkipRows", "ErrorsToAllow", "LogFile"};
+    const std::vector<std::string> head = {"ConvertType", "SourceType", "DestType", "SourceStoreType"};
+    struct Case {
+        std::string convertType, ext;
+        std::vector<std::string> middle;
+    } cases[] = {
+        {"TableToExcel", "uld",
+         {"Columns", "SelectedColumnNames", "MapColumns", "SourceSchema", "ShowViews", "SourceTable"}},
+        {"QueryToExcel", "ulq", {"Columns", "SelectedColumnNames", "MapColumns", "Sql"}},
+        {"TableSetToExcel", "uls",
+         {"SourceSchema", "ShowViews", "SelectedItems", "Columns", "SelectedColumnNames", "MapColumns", "SourceTable"}},
+        {"TableSetToExcelSet", "ula",
+         {"SourceSchema", "ShowViews", "SelectedItems", "Columns", "SelectedColumnNames", "MapColumns", "SourceTable",
+          "DestFolder", "DestFile", "Encoding", "FileType", "StoreType", "RecordLimit", "IncludeAllSourceItems"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.convertType);
+        auto s = Factory.NewSession(TConvertTypeOptions::FromConvertType(c.convertType));
+        FillCommon(*s);
+        TSourceOptions* src = s->SourceSetOptions()->Source();
+        FillSource(src);
+        if (auto* t = dynamic_cast<TTableSourceOptions*>(src)) {
+            t->SetSchema("HR");
+            t->SchemaOptions().ShowViews = true;
+            t->SetItemName("EMP");
+        }
+        if (auto* q = dynamic_cast<TQuerySourceOptions*>(src)) q->Sql() = "select a,\r\n b from t\r\n where 1=1;";
+        auto* nsrc = dynamic_cast<TNItemSourceSetOptions*>(s->SourceSetOptions());
+        if (nsrc) {
+            auto* choice = static_cast<TSchemaChoiceOptions*>(nsrc->Choice());
+            choice->SchemaOptions().SourceSchema = "HR";
+            choice->SchemaOptions().ShowViews = true;
+            choice->ItemsOptions().SelectedItems = {"EMP", "DEPT X", "a\"b"};
+            static_cast<TTableSourceOptions*>(src)->SetItemName("EMP");
+        }
+        if (auto* nd = dynamic_cast<TNItemDestSetOptions*>(s->DestSetOptions())) {
+            auto* c2 = static_cast<TExcelDestSetContainOptions*>(nd->Contain());
+            c2->DestFolder = "/tmp/out";
+            c2->DestFile = "/tmp/all.xlsx";
+            c2->Encoding = "Unicode";
+            c2->FileType = "Xlsx (Excel 2007)";
+            c2->StoreType = "1 Table 1 Sheet";
+            c2->RecordLimit = 500;
+            auto* map = static_cast<TNToNItemMapOptions*>(s->ItemMapOptions());
+            map->Items() = {{true, "EMP", ""}, {true, "DEPT X", ""}, {true, "a\"b", ""}};
+        } else {
+            FillSingleDest(s->DestSetOptions()->DestOptions());
+        }
+
+        std::string file = Dir.File("s." + c.ext);
+        s->SaveToFile(file);
+        std::vector<std::string> expected = head;
+        expected.insert(expected.end(), c.middle.begin(), c.middle.end());
+        if (c.convertType != "TableSetToExcelSet") expected.insert(expected.end(), singleDest.begin(), singleDest.end());
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(KeysOf(file, "Unload"), expected);
+
+        auto loaded = Factory.OpenSession(file);
+        EXPECT_EQ(loaded->ConvertTypeOptions()->ConvertType, c.convertType);
+        EXPECT_TRUE(loaded->Equals(s.get()));
+        EXPECT_FALSE(IsModified(loaded.get()));
+
+        // Changing one key of any model makes the sessions differ.
+        for (size_t m = 0; m < loaded->Models().size(); ++m) {
+            auto other = Factory.OpenSession(file);
+            if (m == 0) other->ConvertTypeOptions()->SourceStoreType = "x";
+            if (m == 1) other->SourceSetOptions()->Source()->MapColumns = false;
+            if (m == 2) {
+                if (auto* nd = dynamic_cast<TNItemDestSetOptions*>(other->DestSetOptions()))
+                    static_cast<TExcelDestSetContainOptions*>(nd->Contain())->RecordLimit = 1;
+                else
+                    other->DestSetOptions()->DestOptions()->DestFile() = "other.xlsx";
+            }
+            if (m == 3) {
+                if (c.convertType != "TableSetToExcelSet") continue;  // the other maps keep nothing
+                static_cast<TNToNItemMapOptions*>(other->ItemMapOptions())->Items()[1].Include = false;
+            }
+            if (m == 4) other->RowsSelectOptions()->SkipRows = 3;
+            if (m == 5) other->MiscOptions()->LogFile = "";
+            EXPECT_FALSE(other->Equals(loaded.get())) << "model " << m;
+        }
+    }
+}
+
+TEST_F(SessionFiles, MultiLineSqlIsStoredOnOneLine) {
+    auto s = Factory.NewSession(TConvertTypeOptions::FromConvertType("QueryToExcel"));
+    auto* q = static_cast<TQuerySourceOptions*>(s->SourceSetOptions()->Source());
+    q->Sql() = "select 1\r\nfrom t\nwhere x = ';'";
+    std::string file = Dir.File("q.ulq");
+    s->SaveToFile(file);
+    EXPECT_NE(ReadFile(file).find("Sql=select 1{<br>}from t{<br>}where x = ';'\r\n"), std::string::npos);
+    auto loaded = Factory.OpenSession(file);
+    EXPECT_EQ(static_cast<TQuerySourceOptions*>(loaded->SourceSetOptions()->Source())->Sql(),
+              "select 1\r\nfrom t\r\nwhere x = ';'");
+    // Only one final ";" is removed for the run.
+    q->Sql() = "  select 1;; ";
+    EXPECT_EQ(q->RunSql(), "select 1;");
+}
+
+TEST_F(SessionFiles, SavingKeepsForeignSectionsAndKeysAndMakesBackup) {
+    std::string file = Dir.File("keep.uld");
+    std::string before =
+        "; comment line\r\n[SourceDB]\r\nDBType=Oracle\r\nUsername=scott\r\n[Unload]\r\nConvertType=TableToExcel\r\n"
+        "SourceType=Table\r\nDestType=Excel\r\nMyOwnKey=keep me\r\nSourceTable=OLD\r\n[TargetDB]\r\nX=1\r\n";
+    WriteFile(file, before);
+    auto s = Factory.OpenSession(file);
+    static_cast<TTableSourceOptions*>(s->SourceSetOptions()->Source())->SetItemName("NEW");
+    s->SaveToFile(file);
+    EXPECT_EQ(ReadFile(file + ".bak"), before);
+    std::string after = ReadFile(file);
+    for (const char* kept : {"; comment line\r\n", "[SourceDB]\r\nDBType=Oracle\r\nUsername=scott\r\n",
+                             "MyOwnKey=keep me\r\n", "[TargetDB]\r\nX=1\r\n", "SourceTable=NEW\r\n"})
+        EXPECT_NE(after.find(kept), std::string::npos) << kept;
+    // The session is on the recent list of its kind, newest first.
+    TMruList recent("Software\\Quorvane\\Sheetmere\\TableSessions", 10, Dir.File("registry.ini"));
+    ASSERT_FALSE(recent.Items().empty());
+    EXPECT_EQ(recent.Items()[0], file);
+}
+
+TEST_F(SessionFiles, LegacyAndFallBackKeysLoad) {
+    std::string file = Dir.File("old.uld");
+    WriteFile(file,
+              "[unload]\r\nSourceType=Table\r\nDestType=Excel\r\nSchema=HR\r\nTable=EMP\r\nColumns=2|1\r\n"
+              "SelectedFields=\"B\",\"A\"\r\nDataFile=C:\\out\\x.xls\r\nUseUnicode=1\r\n"
+              "Fields=A###|B#x#dd.mm.yyyy#-\r\n");
+    auto s = Factory.OpenSession(file);
+    EXPECT_EQ(s->ConvertTypeOptions()->ConvertType, "TableToExcel");  // from the extension
+    auto* t = static_cast<TTableSourceOptions*>(s->SourceSetOptions()->Source());
+    EXPECT_EQ(t->SchemaOptions().SourceSchema, "HR");
+    EXPECT_EQ(t->TableOptions().SourceTable, "EMP");
+    EXPECT_EQ(t->Columns, (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(t->SelectedColumnNames, (std::vector<std::string>{"B", "A"}));
+    EXPECT_TRUE(t->LegacyNames());
+    TFileDestOptions* d = s->DestSetOptions()->DestOptions();
+    EXPECT_EQ(d->DestFile(), "C:\\out\\x.xls");
+    EXPECT_EQ(d->Encoding(), "Unicode");
+    EXPECT_EQ(d->DestColumnNames, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(d->DateFormats.at("B"), "dd.mm.yyyy");
+    EXPECT_EQ(d->NullIfs.at("B"), "-");
+    EXPECT_EQ(s->MiscOptions()->ErrorsToAllow, 50);
+    EXPECT_EQ(static_cast<TExcelExportOptions*>(d->ExportOptions())->RecordLimit, 65536);
+
+    // In a section of another name the old column names are ignored.
+    TTableSourceOptions other;
+    other.LoadFromFile(file, "Convert");
+    WriteFile(Dir.File("c.uld"), "[Convert]\r\nColumns=1\r\nSelectedFields=A\r\nUnloadFields=A\r\n");
+    other.LoadFromFile(Dir.File("c.uld"), "Convert");
+    EXPECT_TRUE(other.SelectedColumnNames.empty());
+    WriteFile(Dir.File("u.uld"), "[Unload]\r\nColumns=1\r\nUnloadFields=\"X Y\"\r\n");
+    other.LoadFromFile(Dir.File("u.uld"), "Unload");
+    EXPECT_EQ(other.SelectedColumnNames, (std::vector<std::string>{"X Y"}));
+
+    // Set files: items under older keys.
+    struct Items {
+        std::string line;
+        std::vector<std::string> names;
+    } items[] = {{"SelectedItems=A,\"B C\",D", {"A", "B C", "D"}},
+                 {"Tables=A B", {"A", "B"}},
+                 {"Collections=X", {"X"}},
+                 {"TableMaps=1#A|0#B|True#C", {"A", "C"}}};
+    for (const auto& it : items) {
+        WriteFile(Dir.File("set.ula"), "[Unload]\r\nConvertType=TableSetToExcelSet\r\nSourceType=TableSet\r\n"
+                                       "DestType=ExcelSet\r\nDataFolder=/data\r\n" + it.line + "\r\n");
+        auto set = Factory.OpenSession(Dir.File("set.ula"));
+        auto* choice = static_cast<TSchemaChoiceOptions*>(
+            static_cast<TNItemSourceSetOptions*>(set->SourceSetOptions())->Choice());
+        EXPECT_EQ(choice->GetItems(), it.names) << it.line;
+        auto* c = static_cast<TExcelDestSetContainOptions*>(
+            static_cast<TNItemDestSetOptions*>(set->DestSetOptions())->Contain());
+        EXPECT_EQ(c->DestFolder, "/data");
+        EXPECT_EQ(c->StoreType, "1 Table 1 File");
+    }
+}
+
+TEST_F(SessionFiles, ValueEdgeCases) {
+    std::string file = Dir.File("e.uld");
+    struct Case {
+        std::string line, error;
+    } cases[] = {
+        {"Fields=A##", "TFileDestOptions.LoadFromFile, Parse Fields Error."},
+        {"ReplaceExistFile=maybe", "'maybe' is not a valid boolean value"},
+        {"ReplaceExistFile=True", ""},
+        {"RecordLimit=lots", ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(file, "[Unload]\r\nConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\n" + c.line + "\r\n");
+        if (!c.error.empty()) {
+            try {
+                Factory.OpenSession(file);
+                ADD_FAILURE() << c.line;
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), c.error);
+            }
+            continue;
+        }
+        auto s = Factory.OpenSession(file);
+        auto* x = static_cast<TExcelExportOptions*>(s->DestSetOptions()->DestOptions()->ExportOptions());
+        EXPECT_EQ(x->RecordLimit, 65536);
+        EXPECT_EQ(x->ReplaceExistFile, c.line == "ReplaceExistFile=True");
+    }
+    // A long value is read whole up to 307,200 characters.
+    std::string sql(400000, 'x');
+    WriteFile(file, "[Unload]\r\nConvertType=QueryToExcel\r\nSourceType=Query\r\nDestType=Excel\r\nSql=" + sql + "\r\n");
+    auto q = Factory.OpenSession(file);
+    EXPECT_EQ(static_cast<TQuerySourceOptions*>(q->SourceSetOptions()->Source())->Sql().size(), 307200u);
+    // A file with both a Load and an Unload section is read from Load.
+    WriteFile(file, "[UNLOAD]\r\nx=1\r\n[Load]\r\ny=2\r\n");
+    EXPECT_EQ(DetectSessionSection(file), "Load");
+    WriteFile(file, "[other]\r\n");
+    EXPECT_EQ(DetectSessionSection(file), "");
+    EXPECT_FALSE(TConvertTypeOptions::FromSessionFile(file));
+}
+
+TEST_F(SessionFiles, DelimitedText) {
+    struct Case {
+        std::vector<std::string> items;
+        std::string text;
+    } cases[] = {{{"A", "B"}, "A,B"}, {{"A B", "C,D", "E\"F"}, "\"A B\",\"C,D\",\"E\"\"F\""}, {{}, ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetDelimitedText(c.items), c.text);
+        EXPECT_EQ(SetDelimitedText(c.text), c.items);
+    }
+    EXPECT_EQ(SetDelimitedText(" A  B,C ,, D"), (std::vector<std::string>{"A", "B", "C", "", "D"}));
+    EXPECT_EQ(SetDelimitedText("A,"), (std::vector<std::string>{"A", ""}));
+}
+
+TEST_F(SessionFiles, SaveDialogNameRulesAndDump) {
+    std::string result;
+    EXPECT_EQ(CheckSessionFileName("  ", "uld", result), "Please choose/enter Sessoin file.");
+    EXPECT_EQ(CheckSessionFileName("my session", "uld", result), "");
+    EXPECT_EQ(result, Dir.Path() + "/Documents/Sheetmere/my_session.uld");
+    EXPECT_TRUE(FileExists(result));
+    std::string withFolder = Dir.File("a b.ulq");
+    EXPECT_EQ(CheckSessionFileName(withFolder, "uld", result), "");
+    EXPECT_EQ(result, withFolder);
+    std::string bad = Dir.File("missing/dir/x.uld");
+    std::string msg = CheckSessionFileName(bad, "uld", result);
+    EXPECT_EQ(msg.rfind("Can not create Session file \"" + bad + "\": ", 0), 0u) << msg;
+    EXPECT_NE(msg.find(", please select another file."), std::string::npos);
+
+    EXPECT_TRUE(Factory.IsSessionFile("a.uld"));
+    EXPECT_FALSE(Factory.IsSessionFile("a.ULD"));
+    EXPECT_FALSE(Factory.IsSessionFile("a.xlsx"));
+
+    auto s = Factory.NewSession(TConvertTypeOptions::FromConvertType("QueryToExcel"));
+    EXPECT_TRUE(s->IsBlank());
+    EXPECT_TRUE(IsModified(s.get()));
+    EXPECT_EQ(SessionTitle(s.get()), "From : \r\nTo : ");
+    s->DestSetOptions()->DestOptions()->DestFile() = "/tmp/x.xlsx";
+    EXPECT_FALSE(s->IsBlank());
+    DumpRecentSession(s.get());
+    std::string dump = Dir.Path() + "/.config/Sheetmere/recent.ulq";
+    EXPECT_NE(ReadFile(dump).find("DestFile=/tmp/x.xlsx"), std::string::npos);
+    EXPECT_TRUE(s->FileName().empty());
+
+    TSessionManager manager;
+    int asked = 0;
+    manager.OnAskYesNo = [&](const std::string& q) {
+        ++asked;
+        EXPECT_EQ(q, "Save changed session now?\r\n" + SessionTitle(s.get()));
+        return true;
+    };
+    EXPECT_TRUE(manager.AskSave(s.get()));
+    s->SaveToFile(Dir.File("saved.ulq"));
+    EXPECT_FALSE(manager.AskSave(s.get()));  // just saved, unchanged: no question
+    EXPECT_EQ(asked, 1);
+}
