@@ -12,6 +12,8 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
+#include "session/ConvertSessionObjectFactory.h"
+#include "session/SessionManager.h"
 
 TApp* TApp::FInstance = nullptr;
 
@@ -96,11 +98,16 @@ void TDataApp::InitSettings() {
 
 TConvertApp::TConvertApp(int argc, char** argv) : TDataApp(argc, argv) {}
 
-TConvertApp::~TConvertApp() = default;
+TConvertApp::~TConvertApp() {
+    SessionObjectFactory = nullptr;
+    FSessionObjectFactory.reset();
+}
 
 void TConvertApp::Construct() {
     CreateSessionObjectFactory();
     CreateObjects();
+    SessionObjectFactory = FSessionObjectFactory.get();
+    FSessionManager = std::make_unique<TSessionManager>();
     FConstructed = true;
 }
 
@@ -172,7 +179,9 @@ void TTablomir::RunWindow() {
                  SHEETMERE_VERSION);
 }
 
-void TTablomir::CreateSessionObjectFactory() {}
+void TTablomir::CreateSessionObjectFactory() {
+    FSessionObjectFactory = std::make_unique<TTablomirSessionObjectFactory>();
+}
 
 void TTablomir::InitDestDBType() { DestDBType.clear(); }
 

@@ -48,6 +48,9 @@ public:
     int ProgressStepLimit = 0;
 };
 
+class TConvertSessionObjectFactory;
+class TSessionManager;
+
 class TConvertApp : public TDataApp {
 public:
     TConvertApp(int argc, char** argv);
@@ -57,7 +60,10 @@ public:
     virtual void CreateObjects() = 0;
     virtual void FreeObjects() = 0;
     virtual void CreateSessionObjectFactory() = 0;
+    TSessionManager* SessionManager() const { return FSessionManager.get(); }
 protected:
+    std::unique_ptr<TConvertSessionObjectFactory> FSessionObjectFactory;
+    std::unique_ptr<TSessionManager> FSessionManager;
     // Builds the factories (step 3 of the construction); called by the most derived
     // constructor, since virtual calls do not reach derived classes from a base constructor.
     void Construct();
