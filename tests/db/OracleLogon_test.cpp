@@ -1,0 +1,134 @@
+// Logging on to Oracle from a session file and asking the Oracle dictionary, against the
+// OCI test double (ORACLE_HOME is pointed at it by OracleProvider_test.cpp's environment);
+// and an Oracle logon through the SSH tunnel of the test services.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "db/DBDictionary.h"
+#include "db/DBLogon.h"
+#include "db/DBLogonTestSupport.h"
+#include "db/DBObjectFactory.h"
+#include "db/SSHConnection.h"
+#include "db/TableInfo.h"
+#include "db/UniConnection.h"
+#include "db/UniSqlExecutor.h"
+#include "support/TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+bool RealServer() { return !EnvText("SHEETMERE_TEST_ORACLE").empty(); }
+
+// A [SourceDB] section for the double's SCOTT over TCP/IP; extra lines are appended.
+std::string OracleSection(const std::string& server, const std::string& port, const std::string& password,
+                          const std::string& extra = "") {
+    return "[SourceDB]\r\nDBType=Oracle\r\nUsername=scott\r\nPasswordEncrypted=0\r\nPassword=" + password +
+           "\r\nProtocol=TCP/IP Connect\r\nServer=" + server + "\r\nPort=" + port +
+           "\r\nDatabase=FREEPDB1\r\nMode=Normal\r\nUseUnicode=True\r\n" + extra;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(OracleLogon, FromSessionFileAndTheDictionary) {
+    if (RealServer()) GTEST_SKIP() << "needs the test double's accounts";
+    TempDir dir;
+    std::string session = dir.File("job.uld");
+
+    testsupport::WriteFile(session, OracleSection("localhost", "1521", "wrong"));
+    TDBObjectFactory bad("Oracle");
+    std::string message = ErrorOf([&] { bad.GetLogon()->LogonFromIni(session, "SourceDB"); });
+    EXPECT_EQ(message.rfind("Can not via ini login database . ORA-01017: ", 0), 0u) << message;
+
+    testsupport::WriteFile(session, OracleSection("localhost", "1521", "tiger"));
+    TDBObjectFactory f("Oracle");
+    ASSERT_TRUE(f.GetLogon()->LogonFromIni(session, "SourceDB"));
+    EXPECT_EQ(f.Connection()->Server, "localhost:1521:FREEPDB1");
+    EXPECT_TRUE(f.GetLogon()->EnsureConnected());  // "select sysdate from dual"
+
+    ASSERT_TRUE(f.GetSqlExecutor()->Execute(
+        "CREATE TABLE SM_INFO (ID NUMBER(9) PRIMARY KEY, NAME VARCHAR2(20) NOT NULL, N NUMBER, D DATE, C CLOB)"));
+    f.GetSqlExecutor()->Execute("CREATE UNIQUE INDEX SM_INFO_NAME ON SM_INFO (NAME)");
+    f.GetSqlExecutor()->Execute("CREATE VIEW SM_INFO_V AS SELECT ID FROM SM_INFO");
+
+    TDBDictionary* d = f.GetDictionary();
+    EXPECT_EQ(d->GetCurrentSchema(), "SCOTT");
+    auto schemas = d->GetSchemas();
+    EXPECT_NE(std::find(schemas.begin(), schemas.end(), "PUBLIC"), schemas.end());
+    EXPECT_NE(std::find(schemas.begin(), schemas.end(), "SCOTT"), schemas.end());
+    auto tables = d->GetTables("SCOTT");
+    auto views = d->GetViews("SCOTT");
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "SM_INFO"), tables.end());
+    EXPECT_NE(std::find(views.begin(), views.end(), "SM_INFO_V"), views.end());
+
+    auto types = d->GetDBFieldTypes("SCOTT", "\"SM_INFO\"");
+    EXPECT_EQ(types.Lines(), (std::vector<std::string>{"ID=NUMBER", "NAME=VARCHAR2", "N=NUMBER", "D=DATE", "C=CLOB"}));
+
+    auto info = d->GetTableInfo("SCOTT", "SM_INFO");
+    EXPECT_EQ(info->Columns, (std::vector<std::string>{"ID", "NAME", "N", "D", "C"}));
+    EXPECT_EQ(info->ColumnTypes.Lines(), (std::vector<std::string>{"ID=number(9,0)", "NAME=varchar2(20)", "N=number(,)",
+                                                                    "D=date", "C=clob"}));
+    EXPECT_EQ(info->NotNull.Value("ID"), "-1");
+    EXPECT_EQ(info->NotNull.Value("NAME"), "-1");
+    EXPECT_EQ(info->NotNull.Value("N"), "0");
+    EXPECT_EQ(info->PrimaryKey.Lines(), (std::vector<std::string>{"ID=-1"}));
+    EXPECT_EQ(info->IndexColumns.Value("SM_INFO_NAME"), "NAME");
+    EXPECT_EQ(info->IndexKinds.Value("SM_INFO_NAME"), "UNIQUE");
+
+    f.GetSqlExecutor()->Execute("DROP VIEW SM_INFO_V");
+    f.GetSqlExecutor()->Execute(d->GetDropTableSql("SCOTT", "SM_INFO"));
+    tables = d->GetTables("SCOTT");
+    EXPECT_EQ(std::find(tables.begin(), tables.end(), "SM_INFO"), tables.end());
+}
+
+TEST(OracleLogon, ThroughTheSshTunnel) {
+    if (RealServer()) GTEST_SKIP() << "needs the test double";
+    REQUIRE_PG_SERVER();
+    if (EnvText("SHEETMERE_TEST_SSH_HOST").empty()) {
+        if (testsupport::InCI()) FAIL() << "sshd test service is missing";
+        GTEST_SKIP() << "no sshd test service";
+    }
+    if (EnvText("SHEETMERE_TEST_SSH_PASSWORD").empty()) GTEST_SKIP() << "sshd runs without password logons";
+    TempDir dir;
+    TScopedEnv home("XDG_CONFIG_HOME", dir.Path());
+    std::string session = dir.File("job.uld");
+    // The "listener" behind the SSH server is the test PostgreSQL port: the double accepts
+    // any port where something answers, so only a working tunnel lets the logon through.
+    const std::string listener = EnvText("SHEETMERE_TEST_PG_PORT");
+    testsupport::WriteFile(session, OracleSection("127.0.0.1", listener, "tiger",
+                                                  "UseSSH=1\r\nSSHHost=" + EnvText("SHEETMERE_TEST_SSH_HOST") +
+                                                      "\r\nSSHPort=" + EnvText("SHEETMERE_TEST_SSH_PORT") +
+                                                      "\r\nSSHUserName=" + EnvText("SHEETMERE_TEST_SSH_USER") +
+                                                      "\r\nSSHSavePassword=1\r\nSSHPasswordEncrypted=0\r\nSSHPassword=" +
+                                                      EnvText("SHEETMERE_TEST_SSH_PASSWORD") + "\r\n"));
+    TDBObjectFactory f("Oracle");
+    TSSHConnection* tunnel = f.GetLogon()->SSHConnection();
+    tunnel->OnConfirmHostKey = [](const std::string&) { return true; };
+    ASSERT_TRUE(f.GetLogon()->LogonFromIni(session, "SourceDB"));
+    EXPECT_TRUE(tunnel->Active());
+    EXPECT_EQ(tunnel->DestHost, "127.0.0.1");
+    EXPECT_EQ(std::to_string(tunnel->DestPort), listener);
+    EXPECT_EQ(f.Connection()->Server, "127.0.0.1:" + std::to_string(tunnel->LocalPort) + ":FREEPDB1");
+    EXPECT_EQ(f.GetDictionary()->GetCurrentSchema(), "SCOTT");
+    f.GetLogon()->Disconnect();
+    EXPECT_FALSE(tunnel->Active());
+
+    // A TNS alias hides the listener's address: no tunnel can be set up for it.
+    testsupport::WriteFile(session, "[SourceDB]\r\nDBType=Oracle\r\nUsername=scott\r\nPasswordEncrypted=0\r\nPassword=tiger"
+                                    "\r\nProtocol=OCI Connect\r\nDatabase=DOUBLE\r\nUseSSH=1\r\nSSHHost=127.0.0.1\r\n"
+                                    "SSHPort=22\r\nSSHUserName=x\r\nSSHSavePassword=0\r\n");
+    TDBObjectFactory alias("Oracle");
+    std::string message = ErrorOf([&] { alias.GetLogon()->LogonFromIni(session, "SourceDB"); });
+    EXPECT_NE(message.find("At SSH connect: An SSH tunnel needs the server as host:port:service (TCP/IP Connect), not a TNS alias."), std::string::npos) << message;
+}
