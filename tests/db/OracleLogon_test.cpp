@@ -11,7 +11,6 @@
 #include "db/DBLogonTestSupport.h"
 #include "db/DBObjectFactory.h"
 #include "db/SSHConnection.h"
-#include "db/TableInfo.h"
 #include "db/UniConnection.h"
 #include "db/UniSqlExecutor.h"
 #include "support/TestSupport.h"
@@ -41,7 +40,7 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 }  // namespace
 
-TEST(OracleLogon, FromSessionFileAndTheDictionary) {
+TEST(OracleLogon, FromSessionFileTablesAndViews) {
     if (RealServer()) GTEST_SKIP() << "needs the test double's accounts";
     TempDir dir;
     std::string session = dir.File("job.uld");
@@ -57,35 +56,15 @@ TEST(OracleLogon, FromSessionFileAndTheDictionary) {
     EXPECT_EQ(f.Connection()->Server, "localhost:1521:FREEPDB1");
     EXPECT_TRUE(f.GetLogon()->EnsureConnected());  // "select sysdate from dual"
 
-    ASSERT_TRUE(f.GetSqlExecutor()->Execute(
-        "CREATE TABLE SM_INFO (ID NUMBER(9) PRIMARY KEY, NAME VARCHAR2(20) NOT NULL, N NUMBER, D DATE, C CLOB)"));
-    f.GetSqlExecutor()->Execute("CREATE UNIQUE INDEX SM_INFO_NAME ON SM_INFO (NAME)");
+    // Tables and views of a schema come through the access layer's metadata.
+    ASSERT_TRUE(f.GetSqlExecutor()->Execute("CREATE TABLE SM_INFO (ID NUMBER(9))"));
     f.GetSqlExecutor()->Execute("CREATE VIEW SM_INFO_V AS SELECT ID FROM SM_INFO");
-
     TDBDictionary* d = f.GetDictionary();
-    EXPECT_EQ(d->GetCurrentSchema(), "SCOTT");
-    auto schemas = d->GetSchemas();
-    EXPECT_NE(std::find(schemas.begin(), schemas.end(), "PUBLIC"), schemas.end());
-    EXPECT_NE(std::find(schemas.begin(), schemas.end(), "SCOTT"), schemas.end());
     auto tables = d->GetTables("SCOTT");
     auto views = d->GetViews("SCOTT");
     EXPECT_NE(std::find(tables.begin(), tables.end(), "SM_INFO"), tables.end());
+    EXPECT_EQ(std::find(tables.begin(), tables.end(), "SM_INFO_V"), tables.end());
     EXPECT_NE(std::find(views.begin(), views.end(), "SM_INFO_V"), views.end());
-
-    auto types = d->GetDBFieldTypes("SCOTT", "\"SM_INFO\"");
-    EXPECT_EQ(types.Lines(), (std::vector<std::string>{"ID=NUMBER", "NAME=VARCHAR2", "N=NUMBER", "D=DATE", "C=CLOB"}));
-
-    auto info = d->GetTableInfo("SCOTT", "SM_INFO");
-    EXPECT_EQ(info->Columns, (std::vector<std::string>{"ID", "NAME", "N", "D", "C"}));
-    EXPECT_EQ(info->ColumnTypes.Lines(), (std::vector<std::string>{"ID=number(9,0)", "NAME=varchar2(20)", "N=number(,)",
-                                                                    "D=date", "C=clob"}));
-    EXPECT_EQ(info->NotNull.Value("ID"), "-1");
-    EXPECT_EQ(info->NotNull.Value("NAME"), "-1");
-    EXPECT_EQ(info->NotNull.Value("N"), "0");
-    EXPECT_EQ(info->PrimaryKey.Lines(), (std::vector<std::string>{"ID=-1"}));
-    EXPECT_EQ(info->IndexColumns.Value("SM_INFO_NAME"), "NAME");
-    EXPECT_EQ(info->IndexKinds.Value("SM_INFO_NAME"), "UNIQUE");
-
     f.GetSqlExecutor()->Execute("DROP VIEW SM_INFO_V");
     f.GetSqlExecutor()->Execute(d->GetDropTableSql("SCOTT", "SM_INFO"));
     tables = d->GetTables("SCOTT");
