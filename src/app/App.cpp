@@ -12,8 +12,14 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/System.h"
+#include "automation/DBConvertCmdLineProcessor.h"
+#include "automation/LogonBatchFileCreator.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/SessionManager.h"
+#include "session/SourceOptions.h"
 
 TApp* TApp::FInstance = nullptr;
 
@@ -107,7 +113,13 @@ void TConvertApp::Construct() {
     CreateSessionObjectFactory();
     CreateObjects();
     SessionObjectFactory = FSessionObjectFactory.get();
+    FBatchFileCreator = std::make_unique<TLogonBatchFileCreator>(GetSourceLogonOption(), GetDestLogonOption());
     FSessionManager = std::make_unique<TSessionManager>();
+    FSessionManager->OnMakeBatchFile = [this](const std::string& sessionFile) {
+        auto options = FBatchFileCreator->NewOptions(sessionFile);
+        std::string message;
+        FBatchFileCreator->Create(*options, message);
+    };
     FConstructed = true;
 }
 
@@ -133,10 +145,24 @@ TDBConvertApp& TDBConvertApp::DBConvertInstance() {
 }
 
 bool TDBConvertApp::RunCommandLine() {
-    // The command-line processor joins here with the export engine.
-    std::fprintf(stderr, "sheetmere: command-line exports are not available in this build\n");
-    ExitCode = ecNothingToRun;
-    return false;
+    TDBConvertCmdLineProcessor processor(FArguments);
+    processor.SourceDBObjectFactory = FSourceDBObjectFactory.get();
+    processor.DestDBObjectFactory = SourceIsDest() ? FSourceDBObjectFactory.get() : FDestDBObjectFactory.get();
+    processor.SourceConvertObjectFactory = FSourceConvertObjectFactory.get();
+    processor.DestConvertObjectFactory = FDestConvertObjectFactory.get();
+    processor.SessionObjectFactory = FSessionObjectFactory.get();
+    bool result = processor.Execute();
+    switch (processor.Outcome()) {
+        case roSuccess: ExitCode = ecSuccess; break;
+        case roFailed: ExitCode = ecFailed; break;
+        case roNothingRun:
+            ExitCode = ecNothingToRun;
+            std::fprintf(stderr,
+                         "sheetmere: nothing to run: give session=, workspace=, sql=, source_sql= or dest_sql= "
+                         "(see sheetmere --help)\n");
+            break;
+    }
+    return result;
 }
 
 void TDBConvertApp::GetSystemInfo(std::string& info) const { TApp::GetSystemInfo(info); }
@@ -144,9 +170,39 @@ void TDBConvertApp::GetSystemInfo(std::string& info) const { TApp::GetSystemInfo
 void TDBConvertApp::CreateObjects() {
     InitSourceDBType();
     InitDestDBType();
+    if (!SourceDBType.empty()) FSourceDBObjectFactory = std::make_unique<TDBObjectFactory>(SourceDBType);
+    if (!SourceIsDest() && !DestDBType.empty()) FDestDBObjectFactory = std::make_unique<TDBObjectFactory>(DestDBType);
+    FSourceConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>();
+    FDestConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>();
+    if (FSourceDBObjectFactory) FSourceConvertObjectFactory->SetConnection(FSourceDBObjectFactory->Connection());
+    TDBObjectFactory* dest = SourceIsDest() ? FSourceDBObjectFactory.get() : FDestDBObjectFactory.get();
+    if (dest) FDestConvertObjectFactory->SetConnection(dest->Connection());
+    SourceDBObjectFactory = FSourceDBObjectFactory.get();
+    SourceConvertObjectFactory = FSourceConvertObjectFactory.get();
+    DestConvertObjectFactory = FDestConvertObjectFactory.get();
 }
 
-void TDBConvertApp::FreeObjects() {}
+void TDBConvertApp::FreeObjects() {
+    SourceDBObjectFactory = nullptr;
+    SourceConvertObjectFactory = nullptr;
+    DestConvertObjectFactory = nullptr;
+    // The session manager and the batch-file creator borrow the logon options.
+    FSessionManager.reset();
+    FBatchFileCreator.reset();
+    FSourceConvertObjectFactory.reset();
+    FDestConvertObjectFactory.reset();
+    FDestDBObjectFactory.reset();
+    FSourceDBObjectFactory.reset();
+}
+
+TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const {
+    return FSourceDBObjectFactory ? FSourceDBObjectFactory->GetLogon()->GetOption() : nullptr;
+}
+
+TDBLogonOption* TDBConvertApp::GetDestLogonOption() const {
+    TDBObjectFactory* dest = SourceIsDest() ? FSourceDBObjectFactory.get() : FDestDBObjectFactory.get();
+    return dest ? dest->GetLogon()->GetOption() : nullptr;
+}
 
 void TDBConvertApp::InitSourceDBType() {
     // The command line's "dbtype", else the session file's "SourceDB" "DBType", else Oracle.

@@ -50,6 +50,10 @@ public:
 
 class TConvertSessionObjectFactory;
 class TSessionManager;
+class TLogonBatchFileCreator;
+class TDBObjectFactory;
+class TDBConvertObjectFactory;
+class TDBLogonOption;
 
 class TConvertApp : public TDataApp {
 public:
@@ -61,9 +65,13 @@ public:
     virtual void FreeObjects() = 0;
     virtual void CreateSessionObjectFactory() = 0;
     TSessionManager* SessionManager() const { return FSessionManager.get(); }
+    TLogonBatchFileCreator* BatchFileCreator() const { return FBatchFileCreator.get(); }
+    virtual TDBLogonOption* GetSourceLogonOption() const { return nullptr; }
+    virtual TDBLogonOption* GetDestLogonOption() const { return nullptr; }
 protected:
     std::unique_ptr<TConvertSessionObjectFactory> FSessionObjectFactory;
     std::unique_ptr<TSessionManager> FSessionManager;
+    std::unique_ptr<TLogonBatchFileCreator> FBatchFileCreator;
     // Builds the factories (step 3 of the construction); called by the most derived
     // constructor, since virtual calls do not reach derived classes from a base constructor.
     void Construct();
@@ -85,8 +93,18 @@ public:
     std::string GetSourceDBInfo() const;
     std::string GetDestDBInfo() const;
 
+    TDBLogonOption* GetSourceLogonOption() const override;
+    TDBLogonOption* GetDestLogonOption() const override;
+    TDBObjectFactory* GetSourceDBObjectFactory() const { return FSourceDBObjectFactory.get(); }
+
     std::string SourceDBType;
     std::string DestDBType;
+
+protected:
+    std::unique_ptr<TDBObjectFactory> FSourceDBObjectFactory;
+    std::unique_ptr<TDBObjectFactory> FDestDBObjectFactory;  // none here: this product writes files
+    std::unique_ptr<TDBConvertObjectFactory> FSourceConvertObjectFactory;
+    std::unique_ptr<TDBConvertObjectFactory> FDestConvertObjectFactory;
 };
 
 class TTablomir : public TDBConvertApp {

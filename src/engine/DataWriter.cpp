@@ -1,8 +1,6 @@
 #include "engine/DataWriter.h"
 
-#if __has_include("session/TableStruct.h")
 #include "session/TableStruct.h"
-#endif
 
 #include <cctype>
 #include <cstdio>
@@ -13,7 +11,6 @@ std::string TDataWriter::DebugDescription() {
 }
 
 
-#if __has_include("session/TableStruct.h")
 void TFileWriter::SetDestTableStruct(TTableStruct* destStruct) {
     FDestTableStruct = destStruct;
     if (destStruct) FFieldNames = destStruct->FieldNames;
@@ -25,10 +22,6 @@ void TFileWriter::InitBySourceTableStruct(TTableStruct* sourceStruct) {
     const auto& names = sourceStruct->SelectedNames.empty() ? sourceStruct->FieldNames : sourceStruct->SelectedNames;
     SetSourceFields(names, sourceStruct->FieldTypes);
 }
-#else
-void TFileWriter::SetDestTableStruct(TTableStruct* destStruct) { FDestTableStruct = destStruct; }
-void TFileWriter::InitBySourceTableStruct(TTableStruct*) {}
-#endif
 
 void TFileWriter::SetPath(const std::string& rawPath) {
     FRawPath = rawPath;

@@ -1,5 +1,8 @@
 #include "session/ExcelExportOptions.h"
 
+#include "engine/DirectExcelWriter.h"
+#include "platform/Folders.h"
+
 #include "engine/DataWriter.h"
 #include "session/MyIniFile.h"
 
@@ -27,9 +30,19 @@ bool TExcelExportOptions::Equals(TDataConvertModel* other) {
            ReplaceExistFile == o->ReplaceExistFile;
 }
 
-// The spreadsheet writer joins with the export engine.
 std::unique_ptr<TDataWriter> TExcelExportOptions::NewDataWriter() {
-    throw Exception("TExcelExportOptions.NewDataWriter: no spreadsheet writer in this build");
+    auto writer = std::make_unique<TDirectExcelWriter>();
+    writer->SetPath(TargetPath);
+    writer->SetEncoding(Encoding);
+    return writer;
 }
 
-void TExcelExportOptions::ConfigDataWriter() {}
+void TExcelExportOptions::ConfigDataWriter() {
+    auto* writer = dynamic_cast<TDirectExcelWriter*>(FDataWriter);
+    if (!writer) return;
+    writer->SetSheetName(SheetName);
+    writer->SetRecordLimit(RecordLimit);
+    writer->SetSaveType(SaveType);
+    if (FileExists(writer->RawPath()) || FileExists(writer->TargetPath())) writer->BackupExistingFile(ReplaceExistFile);
+    writer->SetDestTableStruct(&FTableStruct);
+}

@@ -1,0 +1,221 @@
+#include "engine/GridDataConverter.h"
+
+#include "app/Exception.h"
+#include "app/Logger.h"
+#include "app/Settings.h"
+#include "engine/BadFileCreator.h"
+#include "engine/DataReader.h"
+#include "engine/DataWriter.h"
+#include "session/ConvertItem.h"
+#include "session/DestOptions.h"
+
+namespace {
+void Debug(const std::string& text) { GlobalLog().Debug(text); }
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+}  // namespace
+
+void TGridDataConverter::Init() {
+    // Counts of an earlier item must not pass for this one's, even when it is skipped.
+    FStatus->Reset();
+    FReader = nullptr;
+    FWriter = nullptr;
+    FBadFile = nullptr;
+    Debug("TGridDataConverter.Init ConvertItem.Prepare");
+    if (FConvertItem) FConvertItem->Prepare();
+    Debug("TGridDataConverter.Init DataReader");
+    FReader = FConvertItem ? FConvertItem->DataReader() : FParts.Reader;
+    Debug("TGridDataConverter.Init DataWriter");
+    FWriter = FConvertItem ? FConvertItem->DataWriter() : FParts.Writer;
+    if (!FReader || !FWriter) throw Exception("TGridDataConverter.Init: the item has no reader or writer");
+    Debug("TGridDataConverter.Init BadFileCreator");
+    if (FConvertItem) {
+        FParts.BadFile = FConvertItem->BadFileCreator();
+        FParts.ErrorsToAllow = FConvertItem->MaxErrors();
+        TDestOptions* dest = FConvertItem->DestOptions;
+        FParts.IsNTo1Target = dest && dest->IsNTo1Target;
+        FParts.IsFirstItem = dest ? dest->IsFirstItem : true;
+        FParts.IsLastItem = dest ? dest->IsLastItem : true;
+    }
+    FBadFile = FParts.BadFile;
+    FErrorLimit = FParts.ErrorsToAllow;
+    FStatus->SourceDescription = FReader->Description();
+    FStatus->TargetDescription = FWriter->Description();
+    Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
+    Debug("TGridDataConverter.Init DataReader.Open");
+    FReader->Open();
+    Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+    if (FConvertItem)
+        FConvertItem->DoAfterDataReaderOpen();
+    else if (FBadFile)
+        FBadFile->AttachReader(FReader);
+    Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
+    if (FBadFile) FBadFile->StartCreate();
+    FColumnCount = FReader->FieldCount();
+}
+
+bool TGridDataConverter::SkipConvert() { return FReader->RecordCount() == 0 && NotCreateEmptyExportFile; }
+
+void TGridDataConverter::CalcTotalRows() {
+    FStatus->Total = FReader->RecordCount();
+    Debug("CalcTotalRows: " + std::to_string(FStatus->Total));
+}
+
+bool TGridDataConverter::IsTotalUnknown() { return FStatus->Total < 0 || FReader->IsRecordCountUnknown(); }
+
+void TGridDataConverter::StartConvert() {
+    FStopRequested = false;
+    FLoggedErrors = 0;
+    CalcTotalRows();
+    FStatus->Start();
+    try {
+        if (TargetNotShared() || FParts.IsFirstItem) {
+            Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+            FWriter->BeforeWork();
+        }
+        Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+        if (!FReader->IsRecordCountUnknown() && FReader->RecordCount() > 0) FReader->GotoIndex(1);
+        Debug("TGridDataConverter.StartConvert Done");
+    } catch (const std::exception& e) {
+        RecordItemError(e.what());
+        throw;
+    }
+}
+
+bool TGridDataConverter::HasNext() { return FReader->HasNext(); }
+
+void TGridDataConverter::Next() {
+    try {
+        FReader->Next();
+    } catch (const std::exception& e) {
+        HandleReadError(e);
+    }
+}
+
+int TGridDataConverter::CurrentIndex() { return FReader->CurrentIndex(); }
+
+void TGridDataConverter::ConvertOneRecord() {
+    FWriter->BeginRecord();
+    for (int i = 0; i < FColumnCount; ++i) {
+        std::string value;
+        try {
+            value = FReader->FilteredValue(i);
+        } catch (const std::exception& e) {
+            Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
+            HandleReadError(e);
+            return;
+        }
+        try {
+            FWriter->SetValue(i, value);
+        } catch (const std::exception& e) {
+            Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
+            HandleSetValueError(e, i, value);
+            return;
+        }
+    }
+    try {
+        FWriter->Write();
+    } catch (const std::exception& e) {
+        if (FStatus->Errors < 20)
+            Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + FReader->PositionText() + ": " + e.what());
+        else if (FStatus->Errors == 20)
+            Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+        HandleWriteError(e);
+    }
+}
+
+void TGridDataConverter::HandleReadError(const std::exception& e) {
+    FStatus->Errors += 1;
+    RecordRowError("Read Data Error, at: " + FReader->PositionText(), e.what());
+}
+
+void TGridDataConverter::HandleSetValueError(const std::exception& e, int column, const std::string& value) {
+    FStatus->Errors += 1;
+    std::string name;
+    try {
+        name = FReader->FieldName(column);
+    } catch (...) {
+    }
+    RecordRowError("Set Value Error, at " + FReader->PositionText() + ", Col: " + std::to_string(column) + " [" +
+                       name + "]" + ", Value: " + value,
+                   e.what());
+    if (FBadFile) FBadFile->WriteRow();
+}
+
+void TGridDataConverter::HandleWriteError(const std::exception& e) {
+    if (FWriter->IsBatchMode()) {
+        FStatus->Errors += FWriter->GetBatchErrorCount();
+        RecordRowError(FWriter->GetBatchErrorMessage(), e.what());
+        if (FBadFile) FBadFile->ReplaceWithText(FWriter->GetBatchErrorData());
+        return;
+    }
+    FStatus->Errors += 1;
+    std::string text = "Write Data Error, at: " + FReader->PositionText() + "\r\n";
+    for (int i = 0; i < FColumnCount; ++i) {
+        std::string v;
+        try {
+            v = Trim(FReader->Value(i));
+        } catch (...) {
+        }
+        text += "Col: " + std::to_string(i) + "  Value: " + v + "  Length: " + std::to_string(v.size()) + "\r\n";
+    }
+    RecordRowError(text, e.what());
+    if (FBadFile) FBadFile->WriteRow();
+}
+
+void TGridDataConverter::RecordRowError(const std::string& text, const std::string& message) {
+    FStatus->Error(text + "\r\n" + message);
+    if (FLoggedErrors < 5) {
+        ++FLoggedErrors;
+        GlobalLog().Error(message);
+    }
+}
+
+void TGridDataConverter::RecordItemError(const std::string& message) {
+    int index = 0;
+    try {
+        index = FReader ? FReader->CurrentIndex() : 0;
+    } catch (...) {
+    }
+    FStatus->Error("On record index " + std::to_string(index) + ", " + message);
+    GlobalLog().Error(message);
+}
+
+void TGridDataConverter::AfterLastRecord() {
+    if (!FWriter->IsBatchMode()) return;
+    try {
+        FWriter->FlushBatch();
+        ReportProgress(1);
+    } catch (const std::exception& e) {
+        HandleWriteError(e);
+    }
+}
+
+void TGridDataConverter::EndConvert() {
+    try {
+        if (TargetNotShared() || FParts.IsLastItem) {
+            Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+            FWriter->AfterWork();
+        }
+        Debug("TGridDataConverter.EndConvert Done");
+    } catch (const std::exception& e) {
+        RecordItemError(e.what());
+        // The rows did not reach the file: the executor reports the item as failed.
+        throw;
+    }
+    if (FBadFile && FBadFile->HasBadRows()) RecordItemError("Please see the Bad File: " + FBadFile->FileName() + ".");
+    if (!FStopRequested && FStatus->Processed != FStatus->Total && FStatus->Errors == 0)
+        FStatus->Total = FStatus->Processed;
+    FStatus->End();
+}
+
+void TGridDataConverter::Cleanup() {
+    if (FBadFile) FBadFile->Finish();
+    if (FReader) FReader->Close();
+}
+
