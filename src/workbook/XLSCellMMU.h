@@ -76,6 +76,7 @@ public:
     // Dimension of the cells that hold a value (blank cells do not count).
     TXLSDimension CalcDimension() const;
     bool HasCells() const { return FCellCount > 0; }
+    bool HasFormulas() const { return !FFormulas.empty(); }
     std::uint64_t CellCount() const { return FCellCount; }
     void Clear();
     std::size_t MemoryUsed() const;

@@ -61,7 +61,7 @@ void TXLSWorksheet::Put(std::uint32_t col, std::uint32_t row, TXLSCell& cell) {
 void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, const std::string& text) {
     CheckPlace(col, row);
     TXLSCell existing;
-    if (FData.Cells.Get(col, row, existing) && existing.Type == TXLSCellType::Formula) {
+    if (FData.Cells.HasFormulas() && FData.Cells.Get(col, row, existing) && existing.Type == TXLSCellType::Formula) {
         TXLSFormula f = *FData.Cells.Formula(col, row);
         f.ResultType = TXLSCellType::String;
         f.Text = text;
@@ -83,7 +83,7 @@ void TXLSWorksheet::SetNumberStyled(std::uint32_t col, std::uint32_t row, double
     if (!std::isfinite(value)) throw Exception("Invalid floating point value");
     double v = XLSRoundNumber(value);
     TXLSCell existing;
-    if (FData.Cells.Get(col, row, existing) && existing.Type == TXLSCellType::Formula) {
+    if (FData.Cells.HasFormulas() && FData.Cells.Get(col, row, existing) && existing.Type == TXLSCellType::Formula) {
         TXLSFormula f = *FData.Cells.Formula(col, row);
         f.ResultType = TXLSCellType::Number;
         f.Number = v;

@@ -1,0 +1,10 @@
+# The .xlsx write benchmark: our writer and libxlsxwriter on the same table.
+if(SHEETMERE_BENCH)
+  add_executable(xlsx_write_bench ${CMAKE_SOURCE_DIR}/bench/xlsx_write_bench.cpp)
+  target_link_libraries(xlsx_write_bench PRIVATE sheetmere_core)
+  pkg_check_modules(XLSXWRITER IMPORTED_TARGET xlsxwriter)
+  if(XLSXWRITER_FOUND)
+    add_executable(xlsx_write_bench_lxw ${CMAKE_SOURCE_DIR}/bench/xlsx_write_bench_lxw.cpp)
+    target_link_libraries(xlsx_write_bench_lxw PRIVATE PkgConfig::XLSXWRITER)
+  endif()
+endif()

@@ -1,0 +1,481 @@
+// The .xlsx writer, checked by independent readers (openpyxl, xlrd,
+// LibreOffice) and by golden checks of the written parts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/Exception.h"
+#include "support/TestSupport.h"
+#include "workbook/XLSDocument.h"
+#include "workbook/XLSZipArchive.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct TFixtureCell {
+    int Sheet;
+    std::uint32_t Col, Row;
+    bool IsNumber;
+    double Number;
+    std::string Text;  // the text, or for a number the text it must be written as
+};
+
+std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+const std::vector<TFixtureCell>& Fixture() {
+    static const std::vector<TFixtureCell> cells = [] {
+        std::vector<TFixtureCell> v;
+        const std::pair<double, const char*> numbers[] = {
+            {0, "0"},
+            {127, "127"},
+            {-128, "-128"},
+            {32767, "32767"},
+            {-32768, "-32768"},
+            {2147483647, "2147483647"},
+            {-2147483648.0, "-2147483648"},
+            {1234.5, "1234.5"},
+            {-12345.6789, "-12345.6789"},
+            {0.01, "0.01"},
+            {0.9876543210987654, "0.987654321099"},
+            {-0.9876543210987654, "-0.987654321098765"},
+            {1e-9, "1E-9"},
+            {-3.5e-12, "-3.5E-12"},
+            {123456789012345, "123456789012345"},
+            {987654321098765432.0, "9.87654321098765E17"},
+            {1e15, "1E15"},
+            {0.0001, "0.0001"},
+            {0.00001, "1E-5"},
+            {3e9, "3000000000"},
+            {-1e300, "-1E300"},
+            {1.0 / 3, "0.333333333333"},
+            {12.345678901, "12.345678901"},
+        };
+        std::uint32_t r = 0;
+        for (const auto& [num, text] : numbers) v.push_back({0, r % 3, r, true, num, text}), ++r;
+        const std::string texts[] = {
+            "plain",
+            "",
+            " leading blank",
+            "trailing blank ",
+            "line1\nline2",
+            "cr\r\nlf",
+            "&<>\"'",
+            "tab\there",
+            "a\x01" "b\x1F" "c",
+            "_x0041_ looks escaped",
+            "\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9 \xD0\x96\xD0\x96 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+            Repeat("\xD0\x96", 32767),
+            Repeat("\xE6\x97\xA5", 32767),  // 98301 UTF-8 bytes: over the old 32767-byte element limit
+        };
+        r = 0;
+        for (const auto& t : texts) v.push_back({1, 1, r++, false, 0, t});
+        // More than 65535 distinct strings.
+        for (std::uint32_t i = 0; i < 70000; ++i) v.push_back({2, 0, i, false, 0, "s" + std::to_string(i)});
+        v.push_back({2, 30, 70000, true, 42, "42"});
+        return v;
+    }();
+    return cells;
+}
+
+const char* const kSheetNames[] = {"Numbers", "Texts \xD0\x96", "R&D <x> \"y\" it's"};
+
+void BuildFixture(TXLSDocument& doc) {
+    doc.Items(0).SetName(kSheetNames[0]);
+    doc.Add().SetName(kSheetNames[1]);
+    doc.Add().SetName(kSheetNames[2]);
+    for (const auto& c : Fixture()) {
+        TXLSWorksheet& s = doc.Items(c.Sheet);
+        if (c.IsNumber)
+            s.SetAsFloat(c.Col, c.Row, c.Number);
+        else
+            s.SetAsString(c.Col, c.Row, c.Text);
+    }
+}
+
+std::string JsonString(const std::string& s) {
+    std::string r = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            r += '\\';
+            r += static_cast<char>(ch);
+        } else if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            r += buf;
+        } else {
+            r += static_cast<char>(ch);
+        }
+    }
+    return r + "\"";
+}
+
+// Expected values as JSON: sheet names and [sheet, col, row, isNumber, text].
+std::string FixtureJson() {
+    std::string j = "{\"sheets\": [";
+    for (int i = 0; i < 3; ++i) j += (i ? ", " : "") + JsonString(kSheetNames[i]);
+    j += "], \"cells\": [";
+    bool first = true;
+    for (const auto& c : Fixture()) {
+        if (!first) j += ",\n";
+        first = false;
+        j += "[" + std::to_string(c.Sheet) + ", " + std::to_string(c.Col) + ", " + std::to_string(c.Row) + ", " +
+             (c.IsNumber ? "true" : "false") + ", " + JsonString(c.Text) + "]";
+    }
+    return j + "]}";
+}
+
+// Reads every cell with the named reader and compares; prints OK or the differences.
+const char* const kCompareScript = R"PY(
+import json, re, sys
+path, expected_path, reader = sys.argv[1], sys.argv[2], sys.argv[3]
+exp = json.load(open(expected_path, encoding="utf-8"))
+errors = []
+def control_escaped(t):
+    # openpyxl 3.0 leaves the _xHHHH_ escapes of control characters as they are.
+    return re.sub(r"[\x00-\x08\x0b-\x1f]", lambda m: "_x%04X_" % ord(m.group()), t)
+def cmp(where, got, is_num, text):
+    if is_num:
+        if not isinstance(got, (int, float)) or isinstance(got, bool) or float(got) != float(text):
+            errors.append("%s: got %r, expected %s" % (where, got, text))
+    else:
+        want = text.replace("\ufffd", "\ufffd")
+        if reader == "openpyxl":
+            want = control_escaped(want)
+        if got != want:
+            errors.append("%s: got %r, expected %r" % (where, got if got is None or len(str(got)) < 80 else str(got)[:80] + "...", want if want is None or len(want) < 80 else want[:80] + "..."))
+cells = {}
+for s, c, r, is_num, text in exp["cells"]:
+    cells[(s, r, c)] = (is_num, text)
+if reader == "openpyxl":
+    import openpyxl
+    wb = openpyxl.load_workbook(path)
+    names = wb.sheetnames
+    got = {}
+    for si, ws in enumerate(wb.worksheets):
+        # The stored cells only: iterating the dimension would visit every empty cell.
+        for (r, c), cell in ws._cells.items():
+            if cell.value is not None:
+                got[(si, r - 1, c - 1)] = cell.value
+else:
+    import xlrd
+    wb = xlrd.open_workbook(path, ragged_rows=True)
+    names = wb.sheet_names()
+    got = {}
+    for si in range(wb.nsheets):
+        sh = wb.sheet_by_index(si)
+        for r in range(sh.nrows):
+            if not sh.row_len(r):
+                continue
+            for c, cell in enumerate(sh.row(r)):
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue
+                if cell.ctype == xlrd.XL_CELL_TEXT and cell.value == "" and (si, r, c) not in cells:
+                    continue
+                got[(si, r, c)] = cell.value
+if names != exp["sheets"]:
+    errors.append("sheet names %r, expected %r" % (names, exp["sheets"]))
+for key, (is_num, text) in cells.items():
+    cmp("%s %d/%d" % key, got.pop(key, None), is_num, text)
+for key, v in got.items():
+    errors.append("unexpected cell %s: %r" % (key, v))
+print("OK %d" % len(cells) if not errors else "\n".join(errors[:20]))
+)PY";
+
+class XlsxWriterTest : public ::testing::Test {
+protected:
+    TempDir Dir;
+};
+
+TEST_F(XlsxWriterTest, FixtureReadsBackInOpenpyxlAndXlrd) {
+    std::string file = Dir.File("fixture.xlsx");
+    {
+        TXLSDocument doc;
+        doc.Filename = file;
+        BuildFixture(doc);
+        doc.Write();
+    }
+    std::string expected = Dir.File("expected.json");
+    WriteFile(expected, FixtureJson());
+    for (const char* reader : {"openpyxl", "xlrd"}) {
+        std::string out;
+        EXPECT_EQ(RunPython(kCompareScript, {file, expected, reader}, &out), 0) << out;
+        EXPECT_EQ(out, "OK " + std::to_string(Fixture().size()) + "\n") << reader;
+    }
+}
+
+// LibreOffice is slow to start: one round trip of all sheets as CSV.
+TEST_F(XlsxWriterTest, FixtureReadsBackInLibreOffice) {
+    std::string file = Dir.File("fixture.xlsx");
+    {
+        TXLSDocument doc;
+        doc.Filename = file;
+        BuildFixture(doc);
+        doc.Write();
+    }
+    std::string expected = Dir.File("expected.json");
+    WriteFile(expected, FixtureJson());
+    std::string out;
+    std::string cmd = "cd " + ShellQuote(Dir.Path()) + " && HOME=" + ShellQuote(Dir.Path()) +
+                      " soffice -env:UserInstallation=file://" + Dir.Path() +
+                      "/lo-profile --headless --convert-to "
+                      "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' --outdir " +
+                      ShellQuote(Dir.File("csv")) + " " + ShellQuote(file) + " 2>&1";
+    ASSERT_EQ(testsupport::Run(cmd, &out), 0) << out;
+    const char* script = R"PY(
+import csv, glob, json, os, sys
+folder, expected_path = sys.argv[1], sys.argv[2]
+exp = json.load(open(expected_path, encoding="utf-8"))
+errors = []
+for si, name in enumerate(exp["sheets"]):
+    files = glob.glob(os.path.join(folder, "fixture-*.csv"))
+    path = [f for f in files if os.path.basename(f) == "fixture-%s.csv" % name]
+    if not path:
+        errors.append("no CSV for sheet %r among %r" % (name, files)); continue
+    rows = list(csv.reader(open(path[0], encoding="utf-8", newline="")))
+    for s, c, r, is_num, text in exp["cells"]:
+        if s != si: continue
+        got = rows[r][c] if r < len(rows) and c < len(rows[r]) else None
+        if is_num:
+            ok = got is not None and abs(float(got) - float(text)) <= 1e-14 * max(1.0, abs(float(text)))
+        else:
+            # LibreOffice writes line breaks inside a CSV field as LF alone.
+            ok = got == text.replace("\r\n", "\n")
+        if not ok:
+            errors.append("%s %d/%d: got %r expected %r" % (name, r, c, (got or "")[:60], text[:60]))
+print("OK" if not errors else "\n".join(errors[:20]))
+)PY";
+    EXPECT_EQ(RunPython(script, {Dir.File("csv"), expected}, &out), 0) << out;
+    EXPECT_EQ(out, "OK\n");
+}
+
+// Part names in zip order, and selected parts' bytes, and the local headers.
+const char* const kDumpScript = R"PY(
+import struct, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+raw = open(sys.argv[1], "rb").read()
+for info in z.infolist():
+    sig, ver, flags, method = struct.unpack("<IHHH", raw[info.header_offset:info.header_offset + 10])
+    crc, csize, usize, nlen, xlen = struct.unpack("<IIIHH", raw[info.header_offset + 14:info.header_offset + 30])
+    print("%s ver=%d flags=%d method=%d extra=%d sizes_ok=%d attr=%x" % (info.filename, ver, flags, method, xlen,
+          int(crc == info.CRC and csize == info.compress_size and usize == info.file_size), info.external_attr))
+for name in sys.argv[2:]:
+    print("--- " + name)
+    print(z.read(name).decode("utf-8").replace("\r", "|"))
+)PY";
+
+TEST_F(XlsxWriterTest, GoldenPartsOfANewWorkbook) {
+    std::string file = Dir.File("golden.xlsx");
+    {
+        TXLSDocument doc;
+        doc.Filename = file;
+        doc.Items(0).SetAsString(0, 0, " a");
+        doc.Items(0).SetAsString(1, 0, "a b");
+        doc.Items(0).SetAsFloat(0, 4, 1.5);
+        doc.Add().SetAsFloat(2, 1, 7);
+        doc.Write();
+    }
+    std::string out;
+    ASSERT_EQ(RunPython(kDumpScript,
+                        {file, "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "_rels/.rels", "xl/worksheets/sheet2.xml",
+                         "xl/sharedStrings.xml", "[Content_Types].xml"},
+                        &out),
+              0)
+        << out;
+    const std::string expected =
+        "docProps/core.xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "docProps/app.xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "xl/styles.xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "xl/worksheets/sheet1.xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "xl/worksheets/sheet2.xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "xl/sharedStrings.xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "xl/workbook.xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "xl/theme/theme1.xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "[Content_Types].xml ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "_rels/.rels ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "xl/_rels/workbook.xml.rels ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+        "--- xl/workbook.xml\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>|"
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" >|"
+        "<fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"5246\" />|"
+        "<workbookPr defaultThemeVersion=\"124226\" />|"
+        "<sheets>|"
+        "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId2\" />|"
+        "<sheet name=\"Sheet2\" sheetId=\"2\" r:id=\"rId3\" />|"
+        "</sheets>|"
+        "<calcPr calcId=\"125725\" />|"
+        "</workbook>|\n"
+        "--- xl/_rels/workbook.xml.rels\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>|"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\" >|"
+        "<Relationship Target=\"styles.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Id=\"rId1\" />|"
+        "<Relationship Target=\"worksheets/sheet1.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Id=\"rId2\" />|"
+        "<Relationship Target=\"worksheets/sheet2.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Id=\"rId3\" />|"
+        "<Relationship Target=\"sharedStrings.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Id=\"rId4\" />|"
+        "<Relationship Target=\"theme/theme1.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" Id=\"rId5\" />|"
+        "</Relationships>|\n"
+        "--- _rels/.rels\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>|"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\" >|"
+        "<Relationship Target=\"docProps/core.xml\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Id=\"rId1\" />|"
+        "<Relationship Target=\"xl/workbook.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Id=\"rId2\" />|"
+        "<Relationship Target=\"docProps/app.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" Id=\"rId3\" />|"
+        "</Relationships>|\n"
+        "--- xl/worksheets/sheet2.xml\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>|"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" >|"
+        "<dimension ref=\"C2\" />|"
+        "<sheetData>|"
+        "<row r=\"2\" ht=\"15\" >|"
+        "<c r=\"C2\" >|<v>7</v>|</c>|"
+        "</row>|"
+        "</sheetData>|"
+        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\" />|"
+        "</worksheet>|\n"
+        "--- xl/sharedStrings.xml\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>|"
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"2\" >|"
+        "<si>|<t xml:space=\"preserve\" > a</t>|</si>|"
+        "<si>|<t>a b</t>|</si>|"
+        "</sst>|\n"
+        "--- [Content_Types].xml\n"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>|"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\" >|"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\" />|"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\" />|"
+        "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\" />|"
+        "<Default Extension=\"bin\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.printerSettings\" />|"
+        "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\" />|"
+        "<Default Extension=\"png\" ContentType=\"image/png\" />|"
+        "<Default Extension=\"wmf\" ContentType=\"image/x-wmf\" />|"
+        "<Default Extension=\"emf\" ContentType=\"image/x-emf\" />|"
+        "<Override ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\" PartName=\"/docProps/core.xml\" />|"
+        "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\" PartName=\"/xl/workbook.xml\" />|"
+        "<Override ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\" PartName=\"/docProps/app.xml\" />|"
+        "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\" PartName=\"/xl/styles.xml\" />|"
+        "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\" PartName=\"/xl/worksheets/sheet1.xml\" />|"
+        "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\" PartName=\"/xl/worksheets/sheet2.xml\" />|"
+        "<Override ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\" PartName=\"/xl/sharedStrings.xml\" />|"
+        "<Override ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\" PartName=\"/xl/theme/theme1.xml\" />|"
+        "</Types>|\n";
+    EXPECT_EQ(out, expected);
+}
+
+TEST_F(XlsxWriterTest, NumbersOnlyWorkbookHasNoSharedStrings) {
+    std::string file = Dir.File("numbers.xlsx");
+    {
+        TXLSDocument doc;
+        doc.Filename = file;
+        doc.Items(0).SetAsFloat(0, 0, 1);
+        doc.Items(0).SetAsFloat(16383, 1048575, 2);  // the last cell of a sheet
+        doc.Write();
+    }
+    std::string out;
+    ASSERT_EQ(RunPython(kDumpScript, {file, "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml"}, &out), 0) << out;
+    EXPECT_NE(out.find("<dimension ref=\"A1:XFD1048576\" />|<sheetData>|<row r=\"1\" ht=\"15\" >|<c r=\"A1\" >|<v>1</v>|</c>|</row>|"
+                       "<row r=\"1048576\" ht=\"15\" >|<c r=\"XFD1048576\" >|<v>2</v>|</c>|</row>|</sheetData>"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("sharedStrings"), std::string::npos) << out;
+    EXPECT_NE(out.find("Target=\"theme/theme1.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" Id=\"rId3\""),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(XlsxWriterTest, ZipStoresEmptyPartsAndRefusesDuplicates) {
+    std::string file = Dir.File("plain.zip");
+    {
+        TXLSFileStream stream(file);
+        TXLSZipArchive zip(stream);
+        zip.BeginEntry("empty.txt");
+        zip.EndEntry();
+        zip.BeginEntry("dir\\A.txt");
+        zip.Write("abc", 3);
+        zip.EndEntry();
+        try {
+            zip.BeginEntry("DIR/a.TXT");
+            FAIL() << "duplicate accepted";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Duplicate file \"DIR/a.TXT\" in Zip");
+        }
+        zip.Close();
+        stream.Close();
+    }
+    std::string out;
+    ASSERT_EQ(RunPython(kDumpScript, {file, "dir/A.txt"}, &out), 0) << out;
+    EXPECT_EQ(out,
+              "empty.txt ver=20 flags=0 method=0 extra=0 sizes_ok=1 attr=20\n"
+              "dir/A.txt ver=20 flags=0 method=8 extra=0 sizes_ok=1 attr=20\n"
+              "--- dir/A.txt\nabc\n");
+}
+
+TEST(XlsxNumberText, FifteenDigitsAndExponents) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0001, "0.0001"},       {0.00001, "1E-5"},        {987654321098765432.0, "9.87654321098765E17"},
+        {1e15, "1E15"},           {1.5e-7, "1.5E-7"},       {-1234.5, "-1234.5"},
+        {0.7, "0.7"},             {100, "100"},             {123456789012345.6, "123456789012346"},
+        {99999999999999.99, "100000000000000"}, {0.1 + 0.2, "0.3"}, {-2.5e-300, "-2.5E-300"},
+    };
+    for (const auto& [v, text] : cases) EXPECT_EQ(XLSNumberText(v), text) << v;
+}
+
+TEST_F(XlsxWriterTest, OverlongTextStopsTheWrite) {
+    TXLSDocument doc;
+    doc.Filename = Dir.File("long.xlsx");
+    doc.Items(0).SetAsString(0, 0, Repeat("\xF0\x9F\x98\x80", 32768));  // 131072 bytes
+    try {
+        doc.Write();
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Write XML buffer owerflow");
+    }
+}
+
+// File-system failures reach the caller with the system's reason.
+TEST_F(XlsxWriterTest, FileSystemErrorsAreRaised) {
+    std::string readOnly = Dir.File("readonly.xlsx");
+    WriteFile(readOnly, "x");
+    chmod(readOnly.c_str(), 0444);
+    struct TCase {
+        std::string Path;
+        std::string Reason;
+        bool Skip;
+    } cases[] = {
+        {Dir.File("missing/folder/out.xlsx"), "No such file or directory", false},
+        {Dir.Path(), "Is a directory", false},
+        {readOnly, "Permission denied", geteuid() == 0},  // root writes anyway
+        {"/dev/full", "No space left on device", !std::filesystem::exists("/dev/full")},
+    };
+    for (const auto& c : cases) {
+        if (c.Skip) continue;
+        TXLSDocument doc;
+        doc.Filename = c.Path;
+        doc.Items(0).SetAsString(0, 0, "x");
+        try {
+            doc.Write();
+            ADD_FAILURE() << c.Path << ": no error";
+        } catch (const EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.Path), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(XlsxWriterTest, WorkbookWithoutSheetsIsRefused) {
+    TXLSDocument doc;
+    doc.Filename = Dir.File("none.xlsx");
+    doc.Delete(0, 1);
+    EXPECT_THROW(doc.Write(), Exception);
+}
+
+}  // namespace
