@@ -91,8 +91,13 @@ void TXLSFileStream::Close() {
 struct TXLSZipArchive::TZ {
     z_stream Z{};
     bool Ready = false;
-    std::uint32_t Crc = 0;
-    std::uint64_t In = 0, Out = 0;
+    TZ() {
+        if (deflateInit2(&Z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw Exception("Can not initialise deflate");
+        Ready = true;
+    }
+    ~TZ() {
+        if (Ready) deflateEnd(&Z);
+    }
 };
 
 namespace {
@@ -126,17 +131,23 @@ std::string ZipName(const std::string& name) {
 }
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFull;
+constexpr std::size_t kWindow = 32768;
+constexpr int kBuffers = 6;  // buffers in flight: bounds the memory of a write
 
 }  // namespace
 
-TXLSZipArchive::TXLSZipArchive(TXLSFileStream& stream) : FStream(stream), FZ(std::make_unique<TZ>()) {
-    if (deflateInit2(&FZ->Z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Exception("Can not initialise deflate");
-    FZ->Ready = true;
-    FOut.resize(kBufSize);
-    FCur = std::make_unique<TBuf>(kBufSize);
-    for (int i = 0; i < 3; ++i) FFree.push_back(std::make_unique<TBuf>(kBufSize));
-    FThread = std::thread([this] { Worker(); });
+TXLSZipArchive::TXLSZipArchive(TXLSFileStream& stream, int workers) : FStream(stream) {
+    std::size_t outSize = kBufSize + kBufSize / 8 + 1024;  // above deflate's worst case for one buffer
+    for (int i = 0; i < kBuffers; ++i) {
+        auto b = std::make_unique<TBuf>();
+        b->In.resize(kBufSize);
+        b->Out.resize(outSize);
+        FFree.push_back(std::move(b));
+    }
+    FCur = std::move(FFree.back());
+    FFree.pop_back();
+    if (workers < 1) workers = 1;
+    for (int i = 0; i < workers; ++i) FThreads.emplace_back([this, i] { Worker(i); });
 }
 
 TXLSZipArchive::~TXLSZipArchive() {
@@ -145,55 +156,68 @@ TXLSZipArchive::~TXLSZipArchive() {
         FStop = true;
     }
     FCond.notify_all();
-    if (FThread.joinable()) FThread.join();
-    if (FZ->Ready) deflateEnd(&FZ->Z);
+    for (auto& t : FThreads)
+        if (t.joinable()) t.join();
 }
 
-void TXLSZipArchive::Worker() {
+void TXLSZipArchive::Worker(int) {
+    TZ z;
     for (;;) {
-        std::pair<std::unique_ptr<TBuf>, std::size_t> job;
+        std::unique_ptr<TBuf> job;
         {
             std::unique_lock<std::mutex> lock(FMutex);
             FCond.wait(lock, [this] { return FStop || !FQueue.empty(); });
             if (FQueue.empty()) return;
             job = std::move(FQueue.front());
             FQueue.pop_front();
-            FBusy = true;
         }
+        bool ok = true;
         try {
-            if (!FError) Compress(job.first->data(), job.second, false);
+            // Compress: the previous data as dictionary, ending on a byte boundary.
+            deflateReset(&z.Z);
+            if (!job->Dict.empty())
+                deflateSetDictionary(&z.Z, reinterpret_cast<const Bytef*>(job->Dict.data()), static_cast<uInt>(job->Dict.size()));
+            z.Z.next_in = reinterpret_cast<Bytef*>(job->In.data());
+            z.Z.avail_in = static_cast<uInt>(job->Len);
+            job->OutLen = 0;
+            for (;;) {
+                z.Z.next_out = reinterpret_cast<Bytef*>(job->Out.data() + job->OutLen);
+                z.Z.avail_out = static_cast<uInt>(job->Out.size() - job->OutLen);
+                int rc = deflate(&z.Z, Z_SYNC_FLUSH);
+                if (rc == Z_STREAM_ERROR) throw Exception("Deflate error");
+                job->OutLen = job->Out.size() - z.Z.avail_out;
+                if (z.Z.avail_out != 0) break;
+                job->Out.resize(job->Out.size() * 2);
+            }
+            job->Crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(job->In.data()), job->Len));
         } catch (...) {
             std::lock_guard<std::mutex> lock(FMutex);
-            FError = std::current_exception();
+            if (!FError) FError = std::current_exception();
+            ok = false;
+        }
+        // Write in submission order.
+        {
+            std::unique_lock<std::mutex> lock(FMutex);
+            FCond.wait(lock, [&] { return FWriteSeq == job->Seq; });
+            ok = ok && !FError;
+        }
+        if (ok) {
+            try {
+                FStream.Write(job->Out.data(), job->OutLen);
+                FCrc = static_cast<std::uint32_t>(crc32_combine(FCrc, job->Crc, static_cast<z_off_t>(job->Len)));
+                FIn += job->Len;
+                FOut += job->OutLen;
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(FMutex);
+                if (!FError) FError = std::current_exception();
+            }
         }
         {
             std::lock_guard<std::mutex> lock(FMutex);
-            FFree.push_back(std::move(job.first));
-            FBusy = false;
+            ++FWriteSeq;
+            FFree.push_back(std::move(job));
         }
         FCond.notify_all();
-    }
-}
-
-void TXLSZipArchive::Compress(const char* data, std::size_t size, bool finish) {
-    TZ& z = *FZ;
-    if (size) {
-        z.Crc = static_cast<std::uint32_t>(crc32_z(z.Crc, reinterpret_cast<const Bytef*>(data), size));
-        z.In += size;
-    }
-    z.Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-    z.Z.avail_in = static_cast<uInt>(size);
-    for (;;) {
-        z.Z.next_out = reinterpret_cast<Bytef*>(FOut.data());
-        z.Z.avail_out = static_cast<uInt>(FOut.size());
-        int rc = deflate(&z.Z, finish ? Z_FINISH : Z_NO_FLUSH);
-        if (rc == Z_STREAM_ERROR) throw Exception("Deflate error");
-        std::size_t produced = FOut.size() - z.Z.avail_out;
-        if (produced) {
-            FStream.Write(FOut.data(), produced);
-            z.Out += produced;
-        }
-        if (finish ? rc == Z_STREAM_END : (z.Z.avail_in == 0 && z.Z.avail_out != 0)) break;
     }
 }
 
@@ -204,7 +228,18 @@ void TXLSZipArchive::Submit() {
         FCurLen = 0;
         std::rethrow_exception(FError);
     }
-    FQueue.emplace_back(std::move(FCur), FCurLen);
+    TBuf& b = *FCur;
+    b.Len = FCurLen;
+    b.Seq = FNextSeq++;
+    b.Dict.assign(FTail.begin(), FTail.end());
+    // The dictionary of the next buffer: the last 32 KB of the data so far.
+    if (b.Len >= kWindow) {
+        FTail.assign(b.In.data() + b.Len - kWindow, b.In.data() + b.Len);
+    } else {
+        FTail.insert(FTail.end(), b.In.data(), b.In.data() + b.Len);
+        if (FTail.size() > kWindow) FTail.erase(FTail.begin(), FTail.end() - kWindow);
+    }
+    FQueue.push_back(std::move(FCur));
     FCurLen = 0;
     FCond.notify_all();
     FCond.wait(lock, [this] { return !FFree.empty(); });
@@ -212,9 +247,9 @@ void TXLSZipArchive::Submit() {
     FFree.pop_back();
 }
 
-void TXLSZipArchive::WaitIdle() {
+void TXLSZipArchive::WaitWritten() {
     std::unique_lock<std::mutex> lock(FMutex);
-    FCond.wait(lock, [this] { return FQueue.empty() && !FBusy; });
+    FCond.wait(lock, [this] { return FWriteSeq == FNextSeq; });
 }
 
 void TXLSZipArchive::RethrowWorkerError() {
@@ -256,9 +291,9 @@ void TXLSZipArchive::BeginEntry(const std::string& name) {
     WriteLocalHeader(e, true);
     FUpperNames.push_back(upper);
     FEntries.push_back(e);
-    deflateReset(&FZ->Z);
-    FZ->Crc = 0;
-    FZ->In = FZ->Out = 0;
+    FCrc = 0;
+    FIn = FOut = 0;
+    FTail.clear();
     FInEntry = true;
 }
 
@@ -277,20 +312,22 @@ void TXLSZipArchive::EndEntry() {
     if (!FInEntry) return;
     FInEntry = false;
     Submit();
-    WaitIdle();
+    WaitWritten();
     RethrowWorkerError();
     TEntry& e = FEntries.back();
-    if (FZ->In == 0) {
+    if (FIn == 0) {
         e.Method = 0;
         e.CompSize = 0;
         e.Crc = 0;
         e.Size = 0;
     } else {
-        Compress(nullptr, 0, true);
+        // The pieces end with sync flushes; a final empty block closes the stream.
+        static const unsigned char kFinal[2] = {0x03, 0x00};
+        FStream.Write(kFinal, 2);
         e.Method = 8;
-        e.Crc = FZ->Crc;
-        e.Size = FZ->In;
-        e.CompSize = FZ->Out;
+        e.Crc = FCrc;
+        e.Size = FIn;
+        e.CompSize = FOut + 2;
     }
     // Plain zip has 32-bit sizes; refuse rather than write a package no reader can open.
     if (e.Size > kMax32 || e.CompSize > kMax32)

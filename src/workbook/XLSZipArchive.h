@@ -36,11 +36,13 @@ private:
 };
 
 // Zip writer: one entry at a time, each deflated (raw deflate, level 1) while
-// it is written. Compression and the file writes run on a worker thread so
-// that the caller can produce the next data meanwhile.
+// it is written. The caller fills 256 KB buffers; two worker threads deflate
+// them in parallel (each buffer primed with the previous 32 KB as dictionary
+// and ended with a sync flush, so the pieces join into one deflate stream) and
+// write them in order. The caller meanwhile produces the next data.
 class TXLSZipArchive {
 public:
-    explicit TXLSZipArchive(TXLSFileStream& stream);
+    explicit TXLSZipArchive(TXLSFileStream& stream, int workers = 2);
     ~TXLSZipArchive();
     TXLSZipArchive(const TXLSZipArchive&) = delete;
     TXLSZipArchive& operator=(const TXLSZipArchive&) = delete;
@@ -57,13 +59,13 @@ public:
     bool InEntry() const { return FInEntry; }
 
     // Buffer of the entry being written: callers may fill it directly.
-    char* BufPos() { return FCur->data() + FCurLen; }
+    char* BufPos() { return FCur->In.data() + FCurLen; }
     std::size_t BufFree() const { return kBufSize - FCurLen; }
     void BufCommit(std::size_t n) {
         FCurLen += n;
         if (FCurLen == kBufSize) Submit();
     }
-    // Hands the filled part of the buffer to the worker (a fresh buffer follows).
+    // Hands the filled part of the buffer to the workers (a fresh buffer follows).
     void BufFlush() { Submit(); }
     static constexpr std::size_t kBufSize = 256 * 1024;
 
@@ -77,11 +79,17 @@ private:
         std::uint16_t Method = 8;
         std::uint16_t Time = 0, Date = 0;
     };
-    using TBuf = std::vector<char>;
+    struct TBuf {
+        std::vector<char> In, Out;
+        std::size_t Len = 0, OutLen = 0;
+        std::uint64_t Seq = 0;
+        std::uint32_t Crc = 0;
+        std::vector<char> Dict;
+    };
+    struct TZ;
     void Submit();
-    void Worker();
-    void Compress(const char* data, std::size_t size, bool finish);
-    void WaitIdle();
+    void Worker(int index);
+    void WaitWritten();
     void RethrowWorkerError();
     void WriteLocalHeader(const TEntry& e, bool atEnd);
 
@@ -90,19 +98,21 @@ private:
     std::vector<std::string> FUpperNames;
     bool FInEntry = false;
     bool FClosed = false;
-    struct TZ;
-    std::unique_ptr<TZ> FZ;
-    std::vector<char> FOut;  // compressed output buffer (worker side)
 
-    // Hand-over to the worker thread.
+    // The entry being written.
+    std::uint32_t FCrc = 0;
+    std::uint64_t FIn = 0, FOut = 0;
+    std::vector<char> FTail;  // last 32 KB of the entry's data so far
+
     std::unique_ptr<TBuf> FCur;
     std::size_t FCurLen = 0;
     std::mutex FMutex;
     std::condition_variable FCond;
-    std::deque<std::pair<std::unique_ptr<TBuf>, std::size_t>> FQueue;
+    std::deque<std::unique_ptr<TBuf>> FQueue;
     std::vector<std::unique_ptr<TBuf>> FFree;
-    bool FBusy = false;
+    std::uint64_t FNextSeq = 0;   // sequence number of the next submitted buffer
+    std::uint64_t FWriteSeq = 0;  // sequence number of the next buffer to write
     bool FStop = false;
     std::exception_ptr FError;
-    std::thread FThread;
+    std::vector<std::thread> FThreads;
 };
