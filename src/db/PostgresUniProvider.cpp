@@ -315,7 +315,6 @@ std::unique_ptr<TProviderCursor> TPostgresUniProvider::Execute(const std::string
         FOwnTransactionCursors = 0;
     }
     std::string word = FirstWord(sql);
-    std::string declareError;
     if (word == "select" || word == "with" || word == "values" || word == "table") {
         bool began = false;
         if (PQtransactionStatus(FConn) == PQTRANS_IDLE) {
@@ -324,11 +323,14 @@ std::unique_ptr<TProviderCursor> TPostgresUniProvider::Execute(const std::string
             FOwnTransactionCursors = 0;
             began = true;
         }
-        // A failing statement must not end the transaction other open cursors read in.
-        bool savepoint = FOwnTransaction && !began;
+        // A failing DECLARE must neither end the transaction other cursors read in nor
+        // abort the user's own: it is tried under a savepoint.
+        bool savepoint = !began;
         if (savepoint) Command("SAVEPOINT sheetmere_open");
         std::string name = "sheetmere_c" + std::to_string(++FCursorSerial);
-        TResult r(PQexec(FConn, ("DECLARE " + name + " NO SCROLL CURSOR FOR " + StripStatementEnd(sql)).c_str()));
+        // The extended protocol refuses a text of several statements instead of running them.
+        std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + StripStatementEnd(sql);
+        TResult r(PQexecParams(FConn, declare.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
         if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
             if (savepoint) Command("RELEASE SAVEPOINT sheetmere_open");
             unsigned transaction = FOwnTransaction;
@@ -337,17 +339,15 @@ std::unique_ptr<TProviderCursor> TPostgresUniProvider::Execute(const std::string
             cursor->StartFetching();
             return cursor;
         }
-        declareError = ResultMessage(r.get());
         if (savepoint) {
             Command("ROLLBACK TO SAVEPOINT sheetmere_open");
             Command("RELEASE SAVEPOINT sheetmere_open");
-        } else if (began) {
+        } else {
             Command("ROLLBACK");
             FOwnTransaction = 0;
-        } else {
-            throw Exception(declareError);  // the user's transaction is aborted now
         }
-        // Not every query can be a cursor (data-modifying WITH, SELECT INTO): run it as it is.
+        // Not every query can be a cursor (data-modifying WITH, SELECT INTO, several
+        // statements): run it as it is; a real error then comes from that run.
     }
     bool savepoint = FOwnTransaction && PQtransactionStatus(FConn) == PQTRANS_INTRANS;
     if (savepoint) Command("SAVEPOINT sheetmere_exec");

@@ -1,5 +1,7 @@
 #include "db/UniConnection.h"
 
+#include "db/ValueText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -151,6 +153,7 @@ TUniConnection::~TUniConnection() {
 
 void TUniConnection::Connect() {
     if (Connected()) return;
+    if (FProvider) Disconnect();  // a broken connection: its cursors go with it
     auto provider = TUniProviders::Create(ProviderName);
     TConnectParams params;
     params.Username = Username;
@@ -224,6 +227,14 @@ double TField::AsFloat() const {
     auto r = std::from_chars(t.data(), t.data() + t.size(), d);
     if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return d;
     throw Exception("Cannot access field '" + FieldName() + "' as type Float");
+}
+
+double TField::AsDateTime() const {
+    std::string_view t = AsStringView();
+    if (t.empty()) return 0;
+    double serial = 0;
+    if (!ParseDateTimeText(t, serial)) throw Exception("Cannot access field '" + FieldName() + "' as type DateTime");
+    return serial;
 }
 
 void TField::SaveToFile(const std::string& fileName) const {

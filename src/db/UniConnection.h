@@ -137,6 +137,9 @@ public:
     std::string AsBytes() const;
     std::int64_t AsInteger() const;  // raises when the text is not an integer
     double AsFloat() const;
+    // Date, date-time and time values as a day number from 1899-12-30 with the time as
+    // the fraction (0 for NULL); raises when the text is not a date or time.
+    double AsDateTime() const;
     // Writes the raw value (LOB) to a file.
     void SaveToFile(const std::string& fileName) const;
 

@@ -116,8 +116,8 @@ bool IsMacroChar(char c) {
 // Calls found(position of the first "&", position after the name, name) for every
 // &name or &&name in the code of the text.
 template <class F>
-void ScanMacros(const std::string& t, F found) {
-    auto code = CodeMask(t, false);
+void ScanMacros(const std::string& t, bool oracle, F found) {
+    auto code = CodeMask(t, oracle);
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] != '&' || !code[i]) continue;
         size_t k = i + 1;
@@ -218,7 +218,7 @@ std::vector<std::string> TUniScript::SplitStatements(const std::string& text, bo
 
 std::vector<std::string> TUniScript::FindMacros() const {
     std::vector<std::string> names;
-    ScanMacros(SQL, [&](size_t, size_t, const std::string& name) {
+    ScanMacros(SQL, OracleBlocks, [&](size_t, size_t, const std::string& name) {
         for (auto& n : names)
             if (Is(n, name.c_str())) return;
         names.push_back(name);
@@ -230,7 +230,7 @@ std::string TUniScript::ExpandMacros(const std::string& text) const {
     if (Macros.empty()) return text;
     std::string out;
     size_t copied = 0;
-    ScanMacros(text, [&](size_t from, size_t to, const std::string& name) {
+    ScanMacros(text, OracleBlocks, [&](size_t from, size_t to, const std::string& name) {
         auto it = Macros.find(name);
         if (it == Macros.end()) return;
         out.append(text, copied, from - copied);
@@ -244,7 +244,9 @@ std::string TUniScript::ExpandMacros(const std::string& text) const {
 void TUniScript::Execute() {
     TUniConnection* connection = Connection ? Connection : (DataSet ? DataSet->Connection : nullptr);
     if (!connection) throw Exception("Connection is not defined");
-    const auto statements = SplitStatements(ExpandMacros(SQL), OracleBlocks);
+    // Oracle scripts end PL/SQL blocks with "/" lines, whoever made the script.
+    bool oracle = OracleBlocks || strcasecmp(connection->ProviderName.c_str(), "Oracle") == 0;
+    const auto statements = SplitStatements(ExpandMacros(SQL), oracle);
     for (const auto& statement : statements) {
         FCurrent = statement;
         std::int64_t rows = 0;

@@ -85,3 +85,93 @@ bool HexToBytes(const char* text, std::size_t size, std::string& out) {
     }
     return true;
 }
+
+namespace {
+
+// Reads exactly n digits.
+bool Digits(std::string_view t, size_t& i, size_t n, int& value) {
+    if (i + n > t.size()) return false;
+    value = 0;
+    for (size_t k = 0; k < n; ++k) {
+        char c = t[i + k];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    i += n;
+    return true;
+}
+
+// Days from 1970-01-01 of a civil date (proleptic Gregorian).
+long DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+bool ParseTime(std::string_view t, size_t& i, double& fraction) {
+    int h, mi, s;
+    if (!Digits(t, i, 2, h) || i >= t.size() || t[i++] != ':' || !Digits(t, i, 2, mi)) return false;
+    s = 0;
+    if (i < t.size() && t[i] == ':') {
+        ++i;
+        if (!Digits(t, i, 2, s)) return false;
+    }
+    double part = 0, scale = 0.1;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        size_t start = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            part += (t[i] - '0') * scale;
+            scale /= 10;
+            ++i;
+        }
+        if (i == start) return false;
+    }
+    if (h > 24 || mi > 59 || s > 60) return false;
+    fraction = (h * 3600 + mi * 60 + s + part) / 86400.0;
+    return true;
+}
+
+bool ParseZone(std::string_view t, size_t& i) {
+    if (i < t.size() && t[i] == ' ') ++i;
+    if (i < t.size() && t[i] == 'Z') return ++i == t.size();
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        ++i;
+        int v;
+        if (!Digits(t, i, 2, v)) return false;
+        if (i < t.size() && t[i] == ':') ++i;
+        if (i < t.size() && !Digits(t, i, 2, v)) return false;
+        if (i < t.size() && t[i] == ':') {
+            ++i;
+            if (!Digits(t, i, 2, v)) return false;
+        }
+    }
+    return i == t.size();
+}
+
+}  // namespace
+
+bool ParseDateTimeText(std::string_view t, double& serial) {
+    size_t i = 0;
+    double fraction = 0;
+    if (t.size() >= 5 && t[2] == ':') {
+        if (!ParseTime(t, i, fraction) || !ParseZone(t, i)) return false;
+        serial = fraction;
+        return true;
+    }
+    int y, m, d;
+    if (!Digits(t, i, 4, y) || i >= t.size() || t[i++] != '-' || !Digits(t, i, 2, m) || i >= t.size() ||
+        t[i++] != '-' || !Digits(t, i, 2, d))
+        return false;
+    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    if (i < t.size() && (t[i] == ' ' || t[i] == 'T') && i + 1 < t.size() && t[i + 1] >= '0' && t[i + 1] <= '9') {
+        ++i;
+        if (!ParseTime(t, i, fraction)) return false;
+    }
+    if (!ParseZone(t, i)) return false;
+    serial = static_cast<double>(DaysFromCivil(y, m, d) - DaysFromCivil(1899, 12, 30)) + fraction;
+    return true;
+}

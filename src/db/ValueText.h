@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Room enough for any text FormatDouble or FormatInt64 writes.
 constexpr std::size_t kNumberTextSize = 32;
@@ -16,3 +17,8 @@ std::size_t FormatInt64(std::int64_t value, char* buffer);
 void BytesToHex(const unsigned char* data, std::size_t size, std::string& out);
 // Bytes of a hexadecimal text (either case); false when it is not one.
 bool HexToBytes(const char* text, std::size_t size, std::string& out);
+// A date, date-time or time text in the forms above ("yyyy-mm-dd[ hh:mm:ss[.f]][zone]",
+// "T" also as separator, or "hh:mm:ss[.f]") as a day number counted from 1899-12-30 with
+// the time as the fraction (the serial date of spreadsheets). A zone is ignored: the
+// value is the wall-clock time as written. False when the text is not one of the forms.
+bool ParseDateTimeText(std::string_view text, double& serial);

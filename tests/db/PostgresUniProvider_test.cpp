@@ -88,7 +88,9 @@ TEST(PostgresProvider, ValuesAsTextAndFieldKinds) {
     for (size_t i = 0; i < std::size(cols); ++i) {
         EXPECT_EQ(q.Fields(i).FieldName(), cols[i].name);
         EXPECT_EQ(q.Fields(i).DataType(), cols[i].kind) << cols[i].name;
-        if (cols[i].text) EXPECT_EQ(q.Fields(i).AsString(), cols[i].text) << cols[i].name;
+        if (cols[i].text) {
+            EXPECT_EQ(q.Fields(i).AsString(), cols[i].text) << cols[i].name;
+        }
     }
     // The zone as the session's time zone writes it: "+00", "+01", "-05:30", ...
     EXPECT_TRUE(std::regex_match(q.FieldByName("r").AsString(), std::regex("2024-01-0[12] [0-9:]{8}[+-][0-9:]+")))
@@ -207,11 +209,16 @@ TEST(PostgresProvider, StatementsAndErrorsBesideOpenCursors) {
     // What ran beside the reader was committed with it.
     EXPECT_EQ(Column(c, "select string_agg(a || b, ',' order by a) from " + t), std::vector<std::string>{"1x,2x,3x,4y"});
 
-    // The user's own transaction is left to the user.
+    // The user's own transaction is left to the user; what cannot be a cursor there
+    // does not abort it.
     q.SQL = "begin";
     q.Execute();
     reader.Open();
     reader.Close();
+    EXPECT_EQ(TransactionStatus(c), PQTRANS_INTRANS);
+    q.SQL = "select 1 as a; select 2 as b";
+    q.Open();
+    EXPECT_EQ(q.Fields(0).FieldName(), "b");
     EXPECT_EQ(TransactionStatus(c), PQTRANS_INTRANS);
     q.SQL = "rollback";
     q.Execute();

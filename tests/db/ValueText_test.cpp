@@ -47,3 +47,21 @@ TEST(ValueText, Hex) {
     EXPECT_EQ(back, std::string("\x0A\xFF\x00\x7B", 4));
     EXPECT_FALSE(HexToBytes("0g", 2, back));
 }
+
+TEST(ValueText, DateTimeTexts) {
+    struct Case { const char* text; bool ok; double serial; };
+    const Case cases[] = {
+        {"1899-12-30", true, 0}, {"1900-01-01", true, 2}, {"2024-01-02", true, 45293},
+        {"2024-01-02 06:00:00", true, 45293.25}, {"2024-01-02T18:00:00.5", true, 45293.75 + 0.5 / 86400},
+        {"2024-01-02 03:04:05+05:30", true, 45293 + (3 * 3600 + 4 * 60 + 5) / 86400.0},
+        {"2024-01-02 00:00:00Z", true, 45293}, {"12:00:00", true, 0.5}, {"1800-01-01", true, -36522},
+        {"2024-13-01", false, 0}, {"2024-01-02 x", false, 0}, {"abc", false, 0}, {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        EXPECT_EQ(ParseDateTimeText(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(v, c.serial, 1e-9) << c.text;
+        }
+    }
+}
