@@ -4,15 +4,7 @@
 
 #include "app/Exception.h"
 #include "app/Logger.h"
-#if __has_include("engine/BadFileCreator.h")
 #include "engine/BadFileCreator.h"
-#else
-// Until the bad-row file joins, rejected rows are only counted.
-class TBadFileCreator {
-public:
-    void AttachReader(TDataReader*) {}
-};
-#endif
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"
 #include "session/ConvertMiscOptions.h"
