@@ -12,21 +12,11 @@
 #include "db/UniConnection.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "db/LogonTestSupport.h"
 #include "support/TestSupport.h"
 
 using testsupport::TempDir;
 
-namespace {
-
-std::unique_ptr<TDBLogonOption> MakeOption(const std::string& type, const std::string& store = "") {
-    auto o = TRttiUtil::CreateAs<TDBLogonOption>(DBClassName(type, "DBLogonOption"));
-    o->RegistryStore = store;
-    return o;
-}
-
-TNameValueList Params(std::vector<std::string> lines) { return TNameValueList::FromLines(lines); }
-
-}  // namespace
 
 TEST(DBTypes, NormalisationAndNames) {
     struct Case {
