@@ -63,7 +63,18 @@ void TDBLogon::OpenTunnel() {
     FConnection->Port = FTunnel->LocalPort;
 }
 
+void TDBLogon::ReopenTunnel() {
+    // The connection still points at the old local end; the tunnel keeps its destination.
+    FTunnel->Open();
+    if (FConnection->ProviderName == "Oracle")
+        FConnection->Server = OracleServerVia(FConnection->Server, FTunnel->LocalPort);
+    else
+        FConnection->Port = FTunnel->LocalPort;
+}
+
 bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {
+    FConnection->Disconnect();
+    FTunnel->Close();  // a tunnel of an earlier logon must not outlive its connection
     FOption->LoadFromIni(fileName, section);
     FOption->ApplyTo(*FConnection, FTunnel.get());
     if (FOption->UseSSH) {
@@ -83,6 +94,8 @@ bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& sect
 }
 
 bool TDBLogon::LogonFromParams(const TNameValueList& values) {
+    FConnection->Disconnect();
+    FTunnel->Close();
     FOption->LoadFromParams(values);
     try {
         FOption->ApplyTo(*FConnection, nullptr);
@@ -113,6 +126,7 @@ bool TDBLogon::EnsureConnected() {
     if (!alive) {
         try {
             FConnection->Disconnect();
+            if (FOption->UseSSH && !FTunnel->Active()) ReopenTunnel();
             FConnection->Connect();
         } catch (const std::exception& e) {
             GlobalLog().Error(e.what());

@@ -43,6 +43,8 @@ public:
 private:
     // Opens the tunnel to the connection's port and points the connection at its local end.
     void OpenTunnel();
+    // Opens a tunnel that was lost again, to the same destination, and follows its port.
+    void ReopenTunnel();
     std::string FDBType;
     std::unique_ptr<TSSHConnection> FTunnel;
     std::unique_ptr<TDBLogonForm> FLogonForm;

@@ -39,6 +39,9 @@ void TDBLogonOption::ReadFrom(const TUniConnection& connection, const TSSHConnec
         SSH->SSHPort = tunnel->SSHPort;
         SSH->SSHUserName = tunnel->SSHUserName;
         SSH->SSHPassword = tunnel->SSHPassword;
+        SSH->SSHAuthentication = tunnel->AuthenticationKind;
+        SSH->SSHPrivateKeyFile = tunnel->PrivateKeyFile;
+        SSH->SSHKnownHostsFile = tunnel->KnownHostsFile;
     }
     ReadFromConnection(connection);
 }
@@ -49,6 +52,9 @@ void TDBLogonOption::ApplyTo(TUniConnection& connection, TSSHConnection* tunnel)
         tunnel->SSHPort = SSH->SSHPort;
         tunnel->SSHUserName = SSH->SSHUserName;
         tunnel->SSHPassword = SSH->SSHPassword;
+        tunnel->AuthenticationKind = SSH->SSHAuthentication.empty() ? "Password" : SSH->SSHAuthentication;
+        tunnel->PrivateKeyFile = SSH->SSHPrivateKeyFile;
+        tunnel->KnownHostsFile = SSH->SSHKnownHostsFile;
     }
     ApplyToConnection(connection);
 }
@@ -98,6 +104,10 @@ void TDBLogonOption::ReadRegistryValues(TRegistry& reg) {
         SSH->SSHPasswordEncrypted = reg.ValueExists("SSHPasswordEncrypted") && reg.ReadBool("SSHPasswordEncrypted");
         SSH->SSHPassword = reg.ReadString("SSHPassword");
         if (SSH->SSHPasswordEncrypted && !SSH->SSHPassword.empty()) SSH->SSHPassword = DecryptPassword(SSH->SSHPassword);
+        // Key logons and a known-host file of their own came later: missing means the defaults.
+        SSH->SSHAuthentication = reg.ValueExists("SSHAuthentication") ? reg.ReadString("SSHAuthentication") : "Password";
+        SSH->SSHPrivateKeyFile = reg.ReadString("SSHPrivateKeyFile");
+        SSH->SSHKnownHostsFile = reg.ReadString("SSHKnownHostsFile");
     }
 }
 
@@ -114,6 +124,10 @@ void TDBLogonOption::WriteRegistryValues(TRegistry& reg) {
         reg.WriteString("SSHPassword", SSH->SSHSavePassword && !SSH->SSHPassword.empty()
                                            ? EncryptPassword(SSH->SSHPassword)
                                            : "");
+        if (SSH->SSHAuthentication != "Password" && !SSH->SSHAuthentication.empty())
+            reg.WriteString("SSHAuthentication", SSH->SSHAuthentication);
+        if (!SSH->SSHPrivateKeyFile.empty()) reg.WriteString("SSHPrivateKeyFile", SSH->SSHPrivateKeyFile);
+        if (!SSH->SSHKnownHostsFile.empty()) reg.WriteString("SSHKnownHostsFile", SSH->SSHKnownHostsFile);
     }
 }
 
@@ -130,6 +144,9 @@ void TDBLogonOption::ReadIniValues(const TIniFile& ini, const std::string& secti
         SSH->SSHPasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
         SSH->SSHPassword = ini.ReadString(section, "SSHPassword", "");
         if (SSH->SSHPasswordEncrypted && !SSH->SSHPassword.empty()) SSH->SSHPassword = DecryptPassword(SSH->SSHPassword);
+        SSH->SSHAuthentication = ini.ReadString(section, "SSHAuthentication", "Password");
+        SSH->SSHPrivateKeyFile = ini.ReadString(section, "SSHPrivateKeyFile", "");
+        SSH->SSHKnownHostsFile = ini.ReadString(section, "SSHKnownHostsFile", "");
     }
 }
 
@@ -146,5 +163,10 @@ void TDBLogonOption::WriteIniValues(TIniFile& ini, const std::string& section) {
         ini.WriteBool(section, "SSHPasswordEncrypted", true);
         ini.WriteString(section, "SSHPassword", SSH->SSHPassword.empty() ? "" : EncryptPassword(SSH->SSHPassword));
         if (!SSH->SSHPassword.empty()) ini.SetPrivate(true);
+        // Only when used, so that files of password logons keep their six keys.
+        if (SSH->SSHAuthentication != "Password" && !SSH->SSHAuthentication.empty())
+            ini.WriteString(section, "SSHAuthentication", SSH->SSHAuthentication);
+        if (!SSH->SSHPrivateKeyFile.empty()) ini.WriteString(section, "SSHPrivateKeyFile", SSH->SSHPrivateKeyFile);
+        if (!SSH->SSHKnownHostsFile.empty()) ini.WriteString(section, "SSHKnownHostsFile", SSH->SSHKnownHostsFile);
     }
 }

@@ -14,6 +14,7 @@
 
 #include <libssh/libssh.h>
 
+#include "app/App.h"
 #include "app/Exception.h"
 #include "app/Logger.h"
 #include "platform/Folders.h"
@@ -21,6 +22,19 @@
 namespace {
 
 constexpr int kPortTries = 20;
+
+THostKeyQuestion& HostKeyQuestionHook() {
+    static THostKeyQuestion hook;
+    return hook;
+}
+
+// The question for an unknown key: the tunnel's own, else the front end's in window mode.
+const THostKeyQuestion* HostKeyAsker(const THostKeyQuestion& own) {
+    if (own) return &own;
+    const THostKeyQuestion& hook = HostKeyQuestionHook();
+    if (hook && TApp::HasInstance() && TApp::Instance().IsWindowMode) return &hook;
+    return nullptr;
+}
 
 // One forwarded TCP connection: the accepted local socket and its SSH channel.
 struct TForward {
@@ -118,6 +132,8 @@ int KeyBits(ssh_key key) {
 }
 
 }  // namespace
+
+void SetHostKeyQuestion(THostKeyQuestion question) { HostKeyQuestionHook() = std::move(question); }
 
 struct TSSHConnection::TImpl {
     ssh_session Session = nullptr;
@@ -280,23 +296,25 @@ void TSSHConnection::Open() {
     const std::string keyType = ssh_key_type_to_char(ssh_key_type(serverKey)) ? ssh_key_type_to_char(ssh_key_type(serverKey)) : "?";
     ssh_key_free(serverKey);
 
+    const std::string keyText = keyType + " key " + fingerprint + " (" + std::to_string(bits) + " bits)";
     switch (ssh_session_is_known_server(d.Session)) {
     case SSH_KNOWN_HOSTS_OK:
         break;
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
         // Never asked: a changed key may mean someone is in between.
-        GlobalLog().Error("SSH host key of " + where + " (" + keyType + " " + fingerprint +
-                          ") differs from the one stored in " + knownHosts +
-                          "; if the server's key really changed, remove its line from that file.");
-        fail("The host key of SSH server " + where + " has changed; the connection was refused.");
+        fail("The host key of SSH server " + where + " has changed: it sent the " + keyText +
+             ", which differs from the one stored in " + knownHosts +
+             "; the connection was refused. If the server's key really changed, remove its line from that file.");
         break;
     case SSH_KNOWN_HOSTS_NOT_FOUND:
     case SSH_KNOWN_HOSTS_UNKNOWN: {
-        bool accepted = false;
-        if (OnConfirmHostKey) {
-            accepted = OnConfirmHostKey(HostKeyQuestion(fingerprint, bits));
+        if (const THostKeyQuestion* ask = HostKeyAsker(OnConfirmHostKey)) {
+            if (!(*ask)(HostKeyQuestion(fingerprint, bits)))
+                fail("The host key of SSH server " + where + " is not trusted; the connection was refused.");
         } else {
+            // Nobody can answer: the message (which the run's log receives) names the key
+            // and the line that accepts it.
             char* entry = nullptr;
             std::string line;
             if (ssh_session_export_known_hosts_entry(d.Session, &entry) == SSH_OK && entry) {
@@ -304,12 +322,11 @@ void TSSHConnection::Open() {
                 while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             }
             ssh_string_free_char(entry);
-            GlobalLog().Error("SSH host key of " + where + " is not known: " + keyType + " " + fingerprint + ", " +
-                              std::to_string(bits) + " bits. Nobody can confirm it in an unattended run. To accept it, " +
-                              "log on once in window mode, or after checking the fingerprint add this line to " +
-                              knownHosts + ": " + line);
+            fail("The host key of SSH server " + where + " is not known: " + keyText +
+                 ". Nobody can confirm it in an unattended run, so the connection was refused. To accept it, log on "
+                 "once in window mode, or check the fingerprint with the server's administrator and add this line to " +
+                 knownHosts + ": " + line);
         }
-        if (!accepted) fail("The host key of SSH server " + where + " is not trusted; the connection was refused.");
         if (ssh_session_update_known_hosts(d.Session) != SSH_OK)
             GlobalLog().Error("Can not store the SSH host key in " + knownHosts + ": " + ssh_get_error(d.Session));
         break;
@@ -338,6 +355,10 @@ void TSSHConnection::Open() {
     // Local port: the first free one from LocalPort on, found by binding it.
     d.ListenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (d.ListenSocket < 0) fail("Can not use SSH tunneling: " + std::string(std::strerror(errno)));
+    // Closed connections of an earlier tunnel on the port must not keep it from being used
+    // again; a port someone listens on is still refused.
+    int reuse = 1;
+    setsockopt(d.ListenSocket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     bool bound = false;
     for (int i = 0; i < kPortTries && !bound; ++i) {
         sockaddr_in addr{};

@@ -11,6 +11,13 @@
 #include <string>
 #include <thread>
 
+// How the window front end asks about an unknown host key: given the question text, true
+// trusts and remembers the key. Set once when the window mode starts; every tunnel of the
+// process uses it. It is only asked in window mode: command-line runs, where nobody can
+// answer, refuse unknown keys and log how to accept them.
+using THostKeyQuestion = std::function<bool(const std::string& question)>;
+void SetHostKeyQuestion(THostKeyQuestion question);
+
 class TSSHConnection {
 public:
     TSSHConnection();
@@ -39,9 +46,10 @@ public:
     std::string KnownHostsFile;
 
     // Asked when the server's host key is not in the store: gets the question text and
-    // returns true to trust and remember the key. When unset (unattended runs) an unknown
-    // key is refused and the log says how to accept it.
-    std::function<bool(const std::string& question)> OnConfirmHostKey;
+    // returns true to trust and remember the key. When unset the process-wide question of
+    // SetHostKeyQuestion is asked in window mode; otherwise (unattended runs) an unknown key
+    // is refused with a message that names it and says how to accept it.
+    THostKeyQuestion OnConfirmHostKey;
 
     // Connects, authenticates, binds the local port and starts forwarding on a thread of
     // its own. Raises Exception with the reason on failure (nothing stays open then).

@@ -8,6 +8,12 @@ public:
     int SSHPort = 22;
     std::string SSHUserName;
     bool SSHSavePassword = false;
-    std::string SSHPassword;  // plain in memory
+    std::string SSHPassword;  // plain in memory; the key file's passphrase for public-key logons
     bool SSHPasswordEncrypted = false;
+    // "Password", or "PublicKey" for a logon with SSHPrivateKeyFile (empty: the SSH agent
+    // and the user's default keys). Unattended runs on servers that take no passwords need it.
+    std::string SSHAuthentication = "Password";
+    std::string SSHPrivateKeyFile;
+    // Known host keys; empty means the store in the settings folder.
+    std::string SSHKnownHostsFile;
 };

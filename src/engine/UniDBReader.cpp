@@ -57,6 +57,7 @@ void TUniDBReader::NewQuery() {
     FQuery->Close();
     auto q = std::make_unique<TUniQuery>(FConnection);
     ApplyQuerySettings(*q);
+    q->FetchRows = FQuery->FetchRows;  // the configured rows per round trip ("ReadBuffer")
     q->QueryRecCount = FQuery->QueryRecCount;
     q->SpecificOptions["FetchAll"] = "False";
     FQuery = std::move(q);

@@ -9,10 +9,12 @@
 
 #include "automation/LogonBatchFileCreator.h"
 #include "db/PostgresDBLogonOption.h"
+#include "automation/ExportSupport.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
+using namespace exportsupport;
 
 namespace {
 void MakeSqlite(const std::string& path, const std::string& sql) {
@@ -24,87 +26,6 @@ void MakeSqlite(const std::string& path, const std::string& sql) {
     sqlite3_free(err);
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-// A session file: the [Unload] keys given, then a [SourceDB] section for the SQLite file.
-std::string Session(const std::string& unloadKeys, const std::string& sourceDb) {
-    std::string text = "[Unload]\r\n" + unloadKeys;
-    if (!sourceDb.empty()) text += "\r\n[SourceDB]\r\n" + sourceDb;
-    return text;
-}
-
-std::string SqliteSourceDb(const std::string& db) { return "DBType=SQLite\r\nDatabase=" + db + "\r\n"; }
-
-struct TRun {
-    int code;
-    std::string log;
-    std::string out;
-};
-
-// Runs sheetmere in the folder with the arguments; settings go to the folder, not the user's.
-TRun RunSheetmere(const TempDir& dir, const std::vector<std::string>& args, bool withLog = true) {
-    std::string cmd = "cd " + ShellQuote(dir.Path()) + " && HOME=" + ShellQuote(dir.Path()) +
-                      " XDG_CONFIG_HOME=" + ShellQuote(dir.File(".config")) + " " + ShellQuote(ExePath());
-    for (const auto& a : args) cmd += " " + ShellQuote(a);
-    if (withLog) cmd += " logfile=" + ShellQuote(dir.File("run.log"));
-    cmd += " 2>&1";
-    TRun r;
-    r.code = Run(cmd, &r.out);
-    r.log = FileExists(dir.File("run.log")) ? ReadFile(dir.File("run.log")) : "";
-    if (withLog) std::remove(dir.File("run.log").c_str());
-    return r;
-}
-
-// Every sheet of a workbook as openpyxl reads it: name, then rows of typed cells
-// ("n:" number, "s:" text, "-" empty), one row per line, cells separated by "|".
-const char* kDump = R"PY(
-import sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
-for ws in wb.worksheets:
-    print("#" + ws.title)
-    for row in ws.iter_rows(values_only=True):
-        cells = []
-        for v in row:
-            if v is None: cells.append("-")
-            elif isinstance(v, bool): cells.append("b:" + str(v))
-            elif isinstance(v, (int, float)): cells.append("n:" + repr(float(v)))
-            else: cells.append("s:" + str(v))
-        print("|".join(cells))
-)PY";
-
-std::map<std::string, std::vector<std::string>> Dump(const std::string& xlsx) {
-    std::string out;
-    int rc = RunPython(kDump, {xlsx}, &out);
-    EXPECT_EQ(rc, 0) << out;
-    std::map<std::string, std::vector<std::string>> sheets;
-    std::string current;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t nl = out.find('\n', pos);
-        std::string line = out.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? out.size() : nl + 1;
-        if (!line.empty() && line[0] == '#') {
-            current = line.substr(1);
-            sheets[current];
-        } else {
-            sheets[current].push_back(line);
-        }
-    }
-    return sheets;
-}
-
-std::vector<std::string> SheetOrder(const std::string& xlsx) {
-    std::string out;
-    RunPython("import sys, openpyxl\nprint('|'.join(openpyxl.load_workbook(sys.argv[1]).sheetnames))", {xlsx}, &out);
-    std::vector<std::string> names;
-    size_t b = 0;
-    while (b <= out.size()) {
-        size_t e = out.find_first_of("|\n", b);
-        if (e == std::string::npos) e = out.size();
-        if (e > b) names.push_back(out.substr(b, e - b));
-        b = e + 1;
-    }
-    return names;
 }
 
 const char* kShopSql =

@@ -15,6 +15,11 @@ TEST(DBHelper, Oracle) {
     EXPECT_EQ(h.QuoteNameList({"A", "B c"}), "\"A\",\"B c\"");
     EXPECT_EQ(h.GetTestSql(), "select sysdate from dual");
     EXPECT_EQ(h.LimitRows("select * from \"EMP\"", 50), "select * from \"EMP\" where ROWNUM <= 50");
+    // "where" inside a name is no clause; a real clause is kept whole by wrapping the text.
+    EXPECT_EQ(h.LimitRows("select * from \"S\".\"NOWHERE\"", 10), "select * from \"S\".\"NOWHERE\" where ROWNUM <= 10");
+    EXPECT_EQ(h.LimitRows("select * from T -- where\n", 10), "select * from T -- where\n where ROWNUM <= 10");
+    EXPECT_EQ(h.LimitRows("select * from T WHERE a = 1 or b = 'x'", 10),
+              "select * from (select * from T WHERE a = 1 or b = 'x') where ROWNUM <= 10");
     EXPECT_EQ(h.GetBlobTypeName(), "BLOB");
     EXPECT_EQ(h.GetClobTypeName(), "CLOB");
     struct Case {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/Logger.h"
@@ -38,6 +43,25 @@ public:
 private:
     TMemoryLogAppender FAppender;
 };
+
+// Threads of this process.
+size_t Threads() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Whether 127.0.0.1:port can be bound and listened on (nobody else listens there).
+bool CanListen(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return ok;
+}
 
 }  // namespace
 
@@ -162,7 +186,9 @@ TEST(DBLogon, PostgresThroughTunnel) {
         o->SSH->SSHHost = EnvText("SHEETMERE_TEST_SSH_HOST");
         o->SSH->SSHPort = std::atoi(EnvText("SHEETMERE_TEST_SSH_PORT").c_str());
         o->SSH->SSHUserName = EnvText("SHEETMERE_TEST_SSH_USER");
-        o->SSH->SSHPassword = EnvText("SHEETMERE_TEST_SSH_PASSWORD");
+        // A key logon works whether or not the sshd takes passwords.
+        o->SSH->SSHAuthentication = "PublicKey";
+        o->SSH->SSHPrivateKeyFile = EnvText("SHEETMERE_TEST_SSH_KEY");
         o->SaveToIni(session, "SourceDB");
     }
     // Unattended, an unknown host key is refused: the logon names the SSH step.
@@ -174,6 +200,7 @@ TEST(DBLogon, PostgresThroughTunnel) {
     EXPECT_FALSE(f.Connection()->Connected());
 
     // Once the key is accepted the logon runs through the tunnel; Disconnect closes both.
+    const size_t threadsBefore = Threads();
     f.GetLogon()->SSHConnection()->OnConfirmHostKey = [](const std::string&) { return true; };
     ASSERT_TRUE(f.GetLogon()->LogonFromIni(session, "SourceDB"));
     EXPECT_TRUE(f.GetLogon()->SSHConnection()->Active());
@@ -181,7 +208,21 @@ TEST(DBLogon, PostgresThroughTunnel) {
     EXPECT_EQ(f.Connection()->Port, f.GetLogon()->SSHConnection()->LocalPort);
     EXPECT_TRUE(f.GetLogon()->EnsureConnected());
     EXPECT_EQ(f.GetDictionary()->GetCurrentSchema(), "public");
+    EXPECT_EQ(Threads(), threadsBefore + 1);  // the forwarding thread
+    EXPECT_FALSE(CanListen(f.Connection()->Port));
+
+    // A tunnel that was lost is opened again when the connection is.
+    f.GetLogon()->SSHConnection()->Close();
+    f.Connection()->Disconnect();
+    EXPECT_TRUE(f.GetLogon()->EnsureConnected());
+    EXPECT_TRUE(f.GetLogon()->SSHConnection()->Active());
+    EXPECT_EQ(f.Connection()->Port, f.GetLogon()->SSHConnection()->LocalPort);
+
+    // Disconnect closes both: no port left listening, no thread left running.
+    int port = f.Connection()->Port;
     f.GetLogon()->Disconnect();
     EXPECT_FALSE(f.GetLogon()->SSHConnection()->Active());
     EXPECT_FALSE(f.Connection()->Connected());
+    EXPECT_TRUE(CanListen(port));
+    EXPECT_EQ(Threads(), threadsBefore);
 }

@@ -8,6 +8,7 @@
 #include "db/OracleDBLogonOption.h"
 #include "db/PasswordCipher.h"
 #include "db/PostgresDBLogonOption.h"
+#include "db/SSHConnection.h"
 #include "db/SqliteDBLogonOption.h"
 #include "db/UniConnection.h"
 #include "platform/IniFile.h"
@@ -207,6 +208,9 @@ TEST(LogonOption, SessionFileSection) {
     EXPECT_TRUE(pg->UseSSH);
     EXPECT_EQ(pg->SSH->SSHHost, "gate");
     EXPECT_EQ(pg->SSH->SSHPort, 22);
+    EXPECT_EQ(pg->SSH->SSHAuthentication, "Password");
+    EXPECT_EQ(pg->SSH->SSHPrivateKeyFile, "");
+    EXPECT_EQ(pg->SSH->SSHKnownHostsFile, "");
     try {
         pg->LoadFromIni(file, "B");
         FAIL();
@@ -223,6 +227,26 @@ TEST(LogonOption, SessionFileSection) {
     EXPECT_EQ(ini.ReadString("C", "SSHPassword"), EncryptPassword("pw2"));
     EXPECT_EQ(ini.ReadString("C", "Password"), "");
     EXPECT_EQ(ini.ReadString("C", "DBType"), "PostgreSQL");
+    EXPECT_FALSE(ini.ValueExists("C", "SSHAuthentication"));  // password logons keep the six keys
+    EXPECT_FALSE(ini.ValueExists("C", "SSHPrivateKeyFile"));
+
+    // A key logon with a known-host file of its own travels to the tunnel and back.
+    pg->SSH->SSHAuthentication = "PublicKey";
+    pg->SSH->SSHPrivateKeyFile = "/keys/id_ed25519";
+    pg->SSH->SSHKnownHostsFile = "/etc/sheetmere/known_hosts";
+    pg->SaveToIni(file, "D");
+    auto key = MakeOption("PostgreSQL");
+    key->LoadFromIni(file, "D");
+    EXPECT_EQ(key->SSH->SSHAuthentication, "PublicKey");
+    EXPECT_EQ(key->SSH->SSHPrivateKeyFile, "/keys/id_ed25519");
+    EXPECT_EQ(key->SSH->SSHKnownHostsFile, "/etc/sheetmere/known_hosts");
+    TSSHConnection tunnel;
+    TUniConnection connection;
+    key->ApplyTo(connection, &tunnel);
+    EXPECT_EQ(tunnel.AuthenticationKind, "PublicKey");
+    EXPECT_EQ(tunnel.PrivateKeyFile, "/keys/id_ed25519");
+    EXPECT_EQ(tunnel.KnownHostsFile, "/etc/sheetmere/known_hosts");
+    EXPECT_EQ(tunnel.SSHPassword, "pw2");
 }
 
 TEST(LogonOption, CommandLineValues) {

@@ -132,20 +132,30 @@ TEST_F(SSHTunnelTest, WrongPasswordFails) {
 TEST_F(SSHTunnelTest, UnknownHostKeyIsRefusedUnattendedAndRememberedWhenAccepted) {
     REQUIRE_SSHD();
     WriteFile(Dir.File("known_hosts"), "");
-    TMemoryLogAppender log;
-    GlobalLog().AddAppender(&log);
     {
         TSSHConnection tunnel;
         Configure(tunnel);
         tunnel.AuthenticationKind = "PublicKey";
         tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
-        EXPECT_THROW(tunnel.Open(), Exception);
+        // Unattended: refused, and the message (which goes to the run's log) names the key
+        // and the line that accepts it.
+        std::string text;
+        try {
+            tunnel.Open();
+        } catch (const Exception& e) {
+            text = e.what();
+        }
         EXPECT_FALSE(tunnel.Active());
         EXPECT_EQ(ReadFile(Dir.File("known_hosts")), "");
-        // The log names the key and the line that accepts it.
-        std::string text = log.GetText();
-        EXPECT_NE(text.find("SHA256:"), std::string::npos) << text;
-        EXPECT_NE(text.find("ssh-ed25519 "), std::string::npos) << text;
+        EXPECT_NE(text.find(" is not known: ssh-ed25519 key SHA256:"), std::string::npos) << text;
+        EXPECT_NE(text.find("add this line to " + Dir.File("known_hosts") + ": [127.0.0.1]:"), std::string::npos) << text;
+
+        // The front end's process-wide question is asked only in window mode.
+        int asked = 0;
+        SetHostKeyQuestion([&](const std::string&) { return ++asked > 0; });
+        EXPECT_THROW(tunnel.Open(), Exception);
+        EXPECT_EQ(asked, 0);
+        SetHostKeyQuestion(nullptr);
 
         // In window mode the user is asked; an accepted key is stored and not asked again.
         std::string question;
@@ -158,7 +168,6 @@ TEST_F(SSHTunnelTest, UnknownHostKeyIsRefusedUnattendedAndRememberedWhenAccepted
         ASSERT_NO_THROW(tunnel.Open());
         EXPECT_EQ(QueryThrough(tunnel.LocalPort), "42");
     }
-    GlobalLog().RemoveAppender(&log);
 }
 
 TEST_F(SSHTunnelTest, LocalPortSkipsBusyPortsAndGivesUpAfterTwenty) {
