@@ -1,5 +1,7 @@
 #include "workbook/XLSZipArchive.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -88,15 +90,20 @@ void TXLSFileStream::Close() {
 
 // ---------------------------------------------------------------- zip archive
 
+// One worker's deflate state: ISA-L's level 1, several times faster than zlib's
+// fastest level at a similar size, which matters as the sheet XML of a large
+// export runs to hundreds of megabytes.
 struct TXLSZipArchive::TZ {
-    z_stream Z{};
-    bool Ready = false;
-    TZ() {
-        if (deflateInit2(&Z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw Exception("Can not initialise deflate");
-        Ready = true;
-    }
-    ~TZ() {
-        if (Ready) deflateEnd(&Z);
+    isal_zstream Z{};
+    std::vector<std::uint8_t> LevelBuf = std::vector<std::uint8_t>(ISAL_DEF_LVL1_DEFAULT);
+    void Reset() {
+        isal_deflate_init(&Z);
+        Z.level = 1;
+        Z.level_buf = LevelBuf.data();
+        Z.level_buf_size = static_cast<std::uint32_t>(LevelBuf.size());
+        Z.gzip_flag = IGZIP_DEFLATE;
+        Z.flush = SYNC_FLUSH;
+        Z.end_of_stream = 0;
     }
 };
 
@@ -174,22 +181,24 @@ void TXLSZipArchive::Worker(int) {
         bool ok = true;
         try {
             // Compress: the previous data as dictionary, ending on a byte boundary.
-            deflateReset(&z.Z);
-            if (!job->Dict.empty())
-                deflateSetDictionary(&z.Z, reinterpret_cast<const Bytef*>(job->Dict.data()), static_cast<uInt>(job->Dict.size()));
-            z.Z.next_in = reinterpret_cast<Bytef*>(job->In.data());
-            z.Z.avail_in = static_cast<uInt>(job->Len);
+            z.Reset();
+            if (!job->Dict.empty() &&
+                isal_deflate_set_dict(&z.Z, reinterpret_cast<std::uint8_t*>(job->Dict.data()),
+                                      static_cast<std::uint32_t>(job->Dict.size())) != COMP_OK)
+                throw Exception("Deflate error");
+            z.Z.next_in = reinterpret_cast<std::uint8_t*>(job->In.data());
+            z.Z.avail_in = static_cast<std::uint32_t>(job->Len);
             job->OutLen = 0;
             for (;;) {
-                z.Z.next_out = reinterpret_cast<Bytef*>(job->Out.data() + job->OutLen);
-                z.Z.avail_out = static_cast<uInt>(job->Out.size() - job->OutLen);
-                int rc = deflate(&z.Z, Z_SYNC_FLUSH);
-                if (rc == Z_STREAM_ERROR) throw Exception("Deflate error");
+                z.Z.next_out = reinterpret_cast<std::uint8_t*>(job->Out.data() + job->OutLen);
+                z.Z.avail_out = static_cast<std::uint32_t>(job->Out.size() - job->OutLen);
+                if (isal_deflate(&z.Z) != COMP_OK) throw Exception("Deflate error");
                 job->OutLen = job->Out.size() - z.Z.avail_out;
+                // Room left over means all input is taken and the flush block is out.
                 if (z.Z.avail_out != 0) break;
                 job->Out.resize(job->Out.size() * 2);
             }
-            job->Crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(job->In.data()), job->Len));
+            job->Crc = crc32_gzip_refl(0, reinterpret_cast<const std::uint8_t*>(job->In.data()), job->Len);
         } catch (...) {
             std::lock_guard<std::mutex> lock(FMutex);
             if (!FError) FError = std::current_exception();
