@@ -78,7 +78,6 @@ TEST(OracleLogon, ThroughTheSshTunnel) {
         if (testsupport::InCI()) FAIL() << "sshd test service is missing";
         GTEST_SKIP() << "no sshd test service";
     }
-    if (EnvText("SHEETMERE_TEST_SSH_PASSWORD").empty()) GTEST_SKIP() << "sshd runs without password logons";
     TempDir dir;
     TScopedEnv home("XDG_CONFIG_HOME", dir.Path());
     std::string session = dir.File("job.uld");
@@ -89,8 +88,8 @@ TEST(OracleLogon, ThroughTheSshTunnel) {
                                                   "UseSSH=1\r\nSSHHost=" + EnvText("SHEETMERE_TEST_SSH_HOST") +
                                                       "\r\nSSHPort=" + EnvText("SHEETMERE_TEST_SSH_PORT") +
                                                       "\r\nSSHUserName=" + EnvText("SHEETMERE_TEST_SSH_USER") +
-                                                      "\r\nSSHSavePassword=1\r\nSSHPasswordEncrypted=0\r\nSSHPassword=" +
-                                                      EnvText("SHEETMERE_TEST_SSH_PASSWORD") + "\r\n"));
+                                                      "\r\nSSHSavePassword=0\r\nSSHAuthentication=PublicKey\r\n"
+                                                      "SSHPrivateKeyFile=" + EnvText("SHEETMERE_TEST_SSH_KEY") + "\r\n"));
     TDBObjectFactory f("Oracle");
     TSSHConnection* tunnel = f.GetLogon()->SSHConnection();
     tunnel->OnConfirmHostKey = [](const std::string&) { return true; };

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
+#include "app/App.h"
 #include "app/Exception.h"
 #include "app/Logger.h"
 #include "db/SSHConnection.h"
@@ -86,6 +88,21 @@ int BindLoopback(int port) {
     }
     return fd;
 }
+
+// An application in window mode whose window is the given function.
+class TWindowApp : public TApp {
+public:
+    explicit TWindowApp(std::function<void()> window) : TApp(1, Argv()), FWindow(std::move(window)) {}
+    void RunWindow() override { FWindow(); }
+
+private:
+    static char** Argv() {
+        static char name[] = "sheetmere";
+        static char* argv[] = {name, nullptr};
+        return argv;
+    }
+    std::function<void()> FWindow;
+};
 
 }  // namespace
 
@@ -208,4 +225,37 @@ TEST_F(SSHTunnelTest, LocalPortSkipsBusyPortsAndGivesUpAfterTwenty) {
         EXPECT_EQ(QueryThrough(tunnel.LocalPort), "42");
     }
     for (int i = 0; i < 19; ++i) ::close(held[i]);
+}
+
+TEST_F(SSHTunnelTest, WindowModeAsksTheFrontEndsQuestionForEveryTunnel) {
+    REQUIRE_SSHD();
+    WriteFile(Dir.File("known_hosts"), "");
+    const std::string oldConfig = Env("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", Dir.Path().c_str(), 1);  // the window mode's exception log
+    std::vector<std::string> questions;
+    SetHostKeyQuestion([&](const std::string& q) {
+        questions.push_back(q);
+        return true;
+    });
+    std::string outcome;
+    TWindowApp app([&] {
+        TSSHConnection tunnel;  // set up by no one: the front end's question is asked
+        Configure(tunnel);
+        tunnel.AuthenticationKind = "PublicKey";
+        tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
+        try {
+            tunnel.Open();
+            outcome = QueryThrough(tunnel.LocalPort);
+        } catch (const Exception& e) {
+            outcome = e.what();
+        }
+    });
+    app.Run();
+    SetHostKeyQuestion(nullptr);
+    if (oldConfig.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    EXPECT_EQ(outcome, "42");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].rfind("The authenticity of server can not be verified.", 0), 0u);
+    EXPECT_NE(ReadFile(Dir.File("known_hosts")).find("ssh-ed25519"), std::string::npos);  // remembered
 }
