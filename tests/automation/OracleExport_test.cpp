@@ -89,7 +89,7 @@ TEST_F(OracleExport, TableAndQueryWithEveryKindOfValue) {
     EXPECT_EQ(rows[2], "n:2.0|n:-42.0|n:7.0|n:-0.5|n:1234.5|n:2.5|s:plain|s:2024-12-31 23:59:59|"
                        "s:2024-12-31 23:59:59|-|-");
     EXPECT_EQ(rows[3], "n:3.0|-|-|-|-|-|-|-|-|-|-");  // NULLs leave empty cells
-    ExpectLogLines(r.log, {"] [info]\tt.uld", "] Start Convert\r\n", "] From Table: ", "SM_EXPORT",
+    ExpectLogLines(r.log, {"] [info]\tt.uld", "] Start Convert\r\n", "] From Table: SCOTT.SM_EXPORT\r\n",
                            "] To File: out/t.xlsx\r\n", "] 3 records    Elapsed: 00:00:",
                            "] Total Convert Records: 3\r\n", "] End Convert\r\n"});
     // The rows came two at a time with as many prefetched, the last one with "no data".
