@@ -87,6 +87,7 @@ bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& sect
     try {
         FConnection->Connect();
     } catch (const std::exception& e) {
+        FTunnel->Close();  // open only while its connection is
         throw Exception("Can not via ini login database " + FConnection->Database + ". " + e.what());
     }
     FOption->AfterLogon(*FConnection);

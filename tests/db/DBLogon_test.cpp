@@ -225,4 +225,16 @@ TEST(DBLogon, PostgresThroughTunnel) {
     EXPECT_FALSE(f.Connection()->Connected());
     EXPECT_TRUE(CanListen(port));
     EXPECT_EQ(Threads(), threadsBefore);
+
+    // A database logon that fails through the tunnel leaves no tunnel behind either.
+    {
+        TIniFile ini(session);
+        ini.WriteString("SourceDB", "PasswordEncrypted", "0");
+        ini.WriteString("SourceDB", "Password", "not-the-password");
+    }
+    std::string failed = ErrorOf([&] { f.GetLogon()->LogonFromIni(session, "SourceDB"); });
+    EXPECT_EQ(failed.rfind("Can not via ini login database " + EnvText("SHEETMERE_TEST_PG_DB") + ". ", 0), 0u) << failed;
+    EXPECT_EQ(failed.find("At SSH connect"), std::string::npos) << failed;
+    EXPECT_FALSE(f.GetLogon()->SSHConnection()->Active());
+    EXPECT_EQ(Threads(), threadsBefore);
 }
