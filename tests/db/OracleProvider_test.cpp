@@ -11,6 +11,7 @@
 
 #include "app/Exception.h"
 #include "db/OciLibrary.h"
+#include "db/OracleDBHelper.h"
 #include "db/OracleUniProvider.h"
 #include "support/TestSupport.h"
 
@@ -214,6 +215,11 @@ TEST(OracleProvider, BatchesOfAnySizeDeliverEveryRowOnce) {
     }
     EXPECT_TRUE(Rows(c, "SELECT N FROM SM_ROWS WHERE N > 100").empty());
     EXPECT_EQ(c.CountRows("SELECT N FROM SM_ROWS"), 7);
+    // The row limit of sample reads, with and without a WHERE clause, and counted.
+    TOracleDBHelper helper;
+    EXPECT_EQ(Rows(c, helper.LimitRows("SELECT N, T FROM SM_ROWS", 3), 2).size(), 3u);
+    EXPECT_EQ(Rows(c, helper.LimitRows("SELECT N FROM SM_ROWS WHERE N > 5 OR N = 1", 2)).size(), 2u);
+    EXPECT_EQ(c.CountRows(helper.LimitRows("SELECT N FROM SM_ROWS", 4)), 4);
 
     TCursorOptions o;
     auto upd = c.Execute("UPDATE SM_ROWS SET T = 'x' WHERE N <= 4", o);
