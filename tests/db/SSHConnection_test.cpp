@@ -259,3 +259,27 @@ TEST_F(SSHTunnelTest, WindowModeAsksTheFrontEndsQuestionForEveryTunnel) {
     EXPECT_EQ(questions[0].rfind("The authenticity of server can not be verified.", 0), 0u);
     EXPECT_NE(ReadFile(Dir.File("known_hosts")).find("ssh-ed25519"), std::string::npos);  // remembered
 }
+
+TEST_F(SSHTunnelTest, ChangedHostKeyIsRefusedEvenWhenSomeoneWouldAccept) {
+    REQUIRE_SSHD();
+    // The server's address with another key, as after a man in the middle.
+    ASSERT_EQ(testsupport::Run("ssh-keygen -q -t ed25519 -N '' -f " + ShellQuote(Dir.File("other")) + " >/dev/null"), 0);
+    std::string known = ReadFile(Env("SHEETMERE_TEST_SSH_KNOWN_HOSTS"));
+    std::string other = ReadFile(Dir.File("other.pub"));
+    WriteFile(Dir.File("known_hosts"), known.substr(0, known.find(' ')) + " " + other.substr(0, other.rfind(' ')) + "\n");
+    TSSHConnection tunnel;
+    Configure(tunnel);
+    tunnel.AuthenticationKind = "PublicKey";
+    tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
+    bool asked = false;
+    tunnel.OnConfirmHostKey = [&](const std::string&) { return asked = true; };
+    std::string message;
+    try {
+        tunnel.Open();
+    } catch (const Exception& e) {
+        message = e.what();
+    }
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(tunnel.Active());
+    EXPECT_NE(message.find("has changed: it sent the ssh-ed25519 key SHA256:"), std::string::npos) << message;
+}
