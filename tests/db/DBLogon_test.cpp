@@ -202,6 +202,8 @@ TEST(DBLogon, PostgresThroughTunnel) {
     // Once the key is accepted the logon runs through the tunnel; Disconnect closes both.
     const size_t threadsBefore = Threads();
     f.GetLogon()->SSHConnection()->OnConfirmHostKey = [](const std::string&) { return true; };
+    // Away from 4217, where the tunnels of tests running alongside would take the freed port.
+    f.GetLogon()->SSHConnection()->LocalPort = 20000 + static_cast<int>(getpid() % 20000);
     ASSERT_TRUE(f.GetLogon()->LogonFromIni(session, "SourceDB"));
     EXPECT_TRUE(f.GetLogon()->SSHConnection()->Active());
     EXPECT_EQ(f.Connection()->Server, "127.0.0.1");

@@ -119,9 +119,14 @@ TEST_F(SSHTunnelTest, QueryThroughTunnelWithPasswordAndWithKey) {
             tunnel.PrivateKeyFile = Env("SHEETMERE_TEST_SSH_KEY");
             tunnel.SSHPassword.clear();
         }
+        // Away from 4217 (the default start), where tunnels of tests running alongside would
+        // take the port this one frees and answer the check after Close.
+        EXPECT_EQ(tunnel.LocalPort, 4217);
+        const int start = 20000 + static_cast<int>(getpid() % 20000);
+        tunnel.LocalPort = start;
         ASSERT_NO_THROW(tunnel.Open());
         EXPECT_TRUE(tunnel.Active());
-        EXPECT_GE(tunnel.LocalPort, 4217);
+        EXPECT_GE(tunnel.LocalPort, start);
         EXPECT_EQ(QueryThrough(tunnel.LocalPort), "42");
         EXPECT_EQ(QueryThrough(tunnel.LocalPort), "42");  // a second connection, a second channel
         int port = tunnel.LocalPort;
