@@ -126,6 +126,25 @@ public:
         }
     }
 
+    void Native(int index, TNativeValue& value) override {
+        switch (sqlite3_column_type(FStmt, index)) {
+        case SQLITE_NULL:
+            value.Kind = TNativeValue::nvNull;
+            return;
+        case SQLITE_INTEGER:
+            value.Kind = TNativeValue::nvInteger;
+            value.Integer = sqlite3_column_int64(FStmt, index);
+            return;
+        case SQLITE_FLOAT:
+            value.Kind = TNativeValue::nvFloat;
+            value.Float = sqlite3_column_double(FStmt, index);
+            return;
+        default:
+            value.Kind = TNativeValue::nvText;
+            value.Text = Text(index);
+        }
+    }
+
     std::string Bytes(int index) override {
         if (sqlite3_column_type(FStmt, index) == SQLITE_BLOB) {
             const char* p = static_cast<const char*>(sqlite3_column_blob(FStmt, index));

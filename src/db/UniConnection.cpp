@@ -196,6 +196,14 @@ std::string_view TField::AsStringView() const {
     return FQuery->FCursor->Text(FIndex);
 }
 
+void TField::AsNative(TNativeValue& value) const {
+    if (FQuery->FEof || !FQuery->FCursor) {
+        value.Kind = TNativeValue::nvNull;
+        return;
+    }
+    FQuery->FCursor->Native(FIndex, value);
+}
+
 std::string TField::AsString() const {
     return std::string(AsStringView());
 }

@@ -53,6 +53,17 @@ struct TCursorOptions {
     bool TrimFixedChar = false;
 };
 
+// A value in the kind the provider holds it, for callers that store numbers as
+// numbers: rendering them as text only to parse them back costs a large export
+// much of its time. Text views stay valid until the next Fetch.
+struct TNativeValue {
+    enum TKind : unsigned char { nvNull, nvInteger, nvFloat, nvText };
+    TKind Kind = nvNull;
+    std::int64_t Integer = 0;
+    double Float = 0;
+    std::string_view Text;
+};
+
 // An open statement: forward-only rows, values as text. Text views stay valid until
 // the next Fetch or the cursor's destruction.
 class TProviderCursor {
@@ -66,6 +77,15 @@ public:
     virtual std::string_view Text(int index) = 0;  // "" for NULL
     // Raw bytes of a binary value (the text is upper-case hex).
     virtual std::string Bytes(int index) { return std::string(Text(index)); }
+    // The value natively where the provider has it so (default: its text).
+    virtual void Native(int index, TNativeValue& value) {
+        if (IsNull(index)) {
+            value.Kind = TNativeValue::nvNull;
+            return;
+        }
+        value.Kind = TNativeValue::nvText;
+        value.Text = Text(index);
+    }
 };
 
 class TProviderConnection {
@@ -134,6 +154,9 @@ public:
     bool IsNull() const;
     std::string AsString() const;
     std::string_view AsStringView() const;
+    // The value as the provider holds it; the text of an integer or float kind is
+    // what FormatInt64 or FormatDouble write.
+    void AsNative(TNativeValue& value) const;
     std::string AsBytes() const;
     std::int64_t AsInteger() const;  // raises when the text is not an integer
     double AsFloat() const;

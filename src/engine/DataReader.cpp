@@ -13,6 +13,12 @@ std::string TDataReader::DebugDescription() {
 void TDataReader::OpenAll() { Open(); }
 void TDataReader::OpenFirst(int) { Open(); }
 std::string TDataReader::FilteredValue(int index) { return Value(index); }
+
+void TDataReader::FilteredNative(int index, TNativeValue& value, std::string& buffer) {
+    buffer = FilteredValue(index);
+    value.Kind = TNativeValue::nvText;
+    value.Text = buffer;
+}
 bool TDataReader::IsRecordCountUnknown() { return false; }
 
 int TFilterDataReader::CurrentIndex() { return FInner->CurrentIndex(); }
@@ -27,6 +33,9 @@ void TFilterDataReader::Next() { FInner->Next(); }
 std::string TFilterDataReader::FieldName(int index) { return FInner->FieldName(index); }
 std::string TFilterDataReader::Value(int index) { return FInner->Value(index); }
 std::string TFilterDataReader::FilteredValue(int index) { return FInner->FilteredValue(index); }
+void TFilterDataReader::FilteredNative(int index, TNativeValue& value, std::string& buffer) {
+    FInner->FilteredNative(index, value, buffer);
+}
 int TFilterDataReader::RecordCount() { return FInner->RecordCount(); }
 int TFilterDataReader::FieldCount() { return FInner->FieldCount(); }
 std::string TFilterDataReader::Description() { return FInner->Description(); }
@@ -56,6 +65,16 @@ std::string TPartColumnDataReader::Value(int index) {
 std::string TPartColumnDataReader::FilteredValue(int index) {
     int c = FColumns.at(static_cast<size_t>(index));
     return c == -1 ? std::string() : FInner->FilteredValue(c);
+}
+
+void TPartColumnDataReader::FilteredNative(int index, TNativeValue& value, std::string& buffer) {
+    int c = FColumns.at(static_cast<size_t>(index));
+    if (c != -1) {
+        FInner->FilteredNative(c, value, buffer);
+        return;
+    }
+    value.Kind = TNativeValue::nvText;
+    value.Text = {};
 }
 
 int TPartColumnDataReader::FieldCount() { return static_cast<int>(FColumns.size()); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/RttiUtil.h"
+#include "db/UniConnection.h"
 
 class TDataReader : public TObject {
 public:
@@ -23,6 +24,9 @@ public:
     virtual std::string FieldName(int index) = 0;
     virtual std::string Value(int index) = 0;
     virtual std::string FilteredValue(int index);
+    // FilteredValue in the source's own kind where it has one (numbers as numbers);
+    // otherwise the text, held in buffer. Valid until the reader moves on.
+    virtual void FilteredNative(int index, TNativeValue& value, std::string& buffer);
     virtual int RecordCount() = 0;
     virtual int FieldCount() = 0;
     virtual bool IsRecordCountUnknown();
@@ -52,6 +56,7 @@ public:
     std::string FieldName(int index) override;
     std::string Value(int index) override;
     std::string FilteredValue(int index) override;
+    void FilteredNative(int index, TNativeValue& value, std::string& buffer) override;
     int RecordCount() override;
     int FieldCount() override;
     std::string Description() override;
@@ -69,6 +74,7 @@ public:
     std::string FieldName(int index) override;
     std::string Value(int index) override;
     std::string FilteredValue(int index) override;
+    void FilteredNative(int index, TNativeValue& value, std::string& buffer) override;
     int FieldCount() override;
     const std::vector<int>& Columns() const { return FColumns; }
 

@@ -1,5 +1,6 @@
 #include "engine/DataWriter.h"
 
+#include "db/ValueText.h"
 #include "session/TableStruct.h"
 
 #include <cctype>
@@ -10,6 +11,17 @@ std::string TDataWriter::DebugDescription() {
     return "DataWriter class " + TRttiUtil::GetClassName(this) + "\r\n" + " Desc: " + Description();
 }
 
+std::string NativeValueText(const TNativeValue& value) {
+    char number[kNumberTextSize];
+    switch (value.Kind) {
+        case TNativeValue::nvInteger: return std::string(number, FormatInt64(value.Integer, number));
+        case TNativeValue::nvFloat: return std::string(number, FormatDouble(value.Float, number));
+        case TNativeValue::nvText: return std::string(value.Text);
+        default: return std::string();
+    }
+}
+
+void TDataWriter::SetNative(int column, const TNativeValue& value) { SetValue(column, NativeValueText(value)); }
 
 void TFileWriter::SetDestTableStruct(TTableStruct* destStruct) {
     FDestTableStruct = destStruct;

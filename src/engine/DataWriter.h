@@ -20,6 +20,9 @@ public:
     virtual void AfterWork() {}
     virtual void BeginRecord() {}
     virtual void SetValue(int column, const std::string& text) {}
+    // A value in the source's own kind; writers that store numbers as numbers take it
+    // as it is, the others get its text through SetValue.
+    virtual void SetNative(int column, const TNativeValue& value);
     virtual void Write() {}
     virtual bool IsBatchMode() { return false; }
     virtual std::string GetBatchErrorData() { return ""; }
@@ -64,6 +67,9 @@ protected:
     TFieldTypeMap FSourceFieldTypes;
     TTableStruct* FDestTableStruct = nullptr;
 };
+
+// The text of a value as the access layer renders it (a NULL is empty text).
+std::string NativeValueText(const TNativeValue& value);
 
 // Fills "#yyyy#", "#mm#", "#dd#", "#hh#", "#mi#", "#ss#" (any letter case) with the
 // current local date and time; one clock reading serves the whole name.

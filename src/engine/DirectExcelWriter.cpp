@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <cmath>
+
 #include "app/RttiUtil.h"
+#include "db/ValueText.h"
 #include "platform/Folders.h"
 #include "workbook/XLSDocument.h"
 
@@ -92,7 +95,44 @@ void TDirectExcelWriter::WriteHeaderRow() {
     FCurrentRow = 1;
 }
 
-void TDirectExcelWriter::WriteCell(int column, const std::string& text) {
+void TDirectExcelWriter::WriteCell(int column, const std::string& text) { WriteText(column, text); }
+
+void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) {
+    const auto col = static_cast<std::uint32_t>(column);
+    const auto row = static_cast<std::uint32_t>(FCurrentRow);
+    switch (value.Kind) {
+        case TNativeValue::nvText:
+            WriteText(column, value.Text);
+            return;
+        case TNativeValue::nvNull:
+            WriteText(column, {});
+            return;
+        case TNativeValue::nvInteger: {
+            // The same rule as for number texts: up to 15 significant digits make a number.
+            constexpr std::int64_t kLimit = 1000000000000000;  // 10^15
+            TCellKind kind = CellKind(column);
+            if ((kind == ckNumber || kind == ckExactNumber) && value.Integer > -kLimit && value.Integer < kLimit) {
+                FSheet->SetAsFloat(col, row, static_cast<double>(value.Integer));
+                return;
+            }
+            break;
+        }
+        case TNativeValue::nvFloat:
+            // Its shortest text reads back as the same double; exact decimals count their
+            // digits on the text below.
+            if (CellKind(column) == ckNumber && std::isfinite(value.Float)) {
+                FSheet->SetAsFloat(col, row, value.Float);
+                return;
+            }
+            break;
+    }
+    char number[kNumberTextSize];
+    std::size_t n = value.Kind == TNativeValue::nvInteger ? FormatInt64(value.Integer, number)
+                                                          : FormatDouble(value.Float, number);
+    WriteText(column, std::string_view(number, n));
+}
+
+void TDirectExcelWriter::WriteText(int column, std::string_view text) {
     switch (TCellKind kind = CellKind(column)) {
         case ckNumber:
         case ckExactNumber: {

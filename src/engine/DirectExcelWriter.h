@@ -21,6 +21,7 @@ public:
     void ClearSheets() override;
     void SelectSheet() override;
     void WriteCell(int column, const std::string& text) override;
+    void WriteNativeCell(int column, const TNativeValue& value) override;
     void EndRow() override {}
     void OpenWorkbook() override;
     void SaveWorkbook() override;
@@ -33,6 +34,7 @@ private:
     void RefreshSheetNames();
     int IndexOfSheet(const std::string& name) const;
     void WriteHeaderRow();
+    void WriteText(int column, std::string_view text);
     std::unique_ptr<TXLSDocument> FWorkbook;
     std::vector<std::string> FSheetNames;
     int FCurrentSheetIndex = -1;

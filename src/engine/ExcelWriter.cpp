@@ -23,18 +23,18 @@ std::string LowerExt(const std::string& path) {
 }
 
 // Cuts a UTF-8 text to at most max characters without splitting a character.
-std::string CutUtf8(const std::string& text, size_t maxChars) {
+std::string CutUtf8(std::string_view text, size_t maxChars) {
     size_t chars = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == maxChars) return text.substr(0, i);
+            if (chars == maxChars) return std::string(text.substr(0, i));
             ++chars;
         }
     }
-    return text;
+    return std::string(text);
 }
 
-size_t Utf8Length(const std::string& text) {
+size_t Utf8Length(std::string_view text) {
     size_t chars = 0;
     for (unsigned char c : text)
         if ((c & 0xC0) != 0x80) ++chars;
@@ -57,7 +57,7 @@ bool IsNumberCellType(TFieldType type) {
 
 bool IsExactDecimalType(TFieldType type) { return type == ftBCD || type == ftFMTBcd || type == ftCurrency; }
 
-bool ParseCellNumber(const std::string& text, double& value, bool exactDecimal) {
+bool ParseCellNumber(std::string_view text, double& value, bool exactDecimal) {
     const char* p = text.data();
     const char* end = p + text.size();
     if (p == end) return false;
@@ -217,6 +217,13 @@ void TExcelWriter::SetValue(int column, const std::string& text) {
     WriteCell(column, text);
 }
 
+void TExcelWriter::SetNative(int column, const TNativeValue& value) {
+    if (FNeedNewSheet) StartNextSheet();
+    WriteNativeCell(column, value);
+}
+
+void TExcelWriter::WriteNativeCell(int column, const TNativeValue& value) { WriteCell(column, NativeValueText(value)); }
+
 void TExcelWriter::Write() {
     EndRow();
     ++FCurrentRow;
@@ -246,7 +253,7 @@ TExcelWriter::TCellKind TExcelWriter::CellKind(int column) const {
     return FCellKinds[static_cast<size_t>(column)];
 }
 
-std::string CutCellText(const std::string& text) {
-    if (text.size() <= kMaxCellText || Utf8Length(text) <= kMaxCellText) return text;
+std::string CutCellText(std::string_view text) {
+    if (text.size() <= kMaxCellText || Utf8Length(text) <= kMaxCellText) return std::string(text);
     return CutUtf8(text, kMaxCellText);
 }

@@ -2,6 +2,7 @@
 // The sheet logic of spreadsheet targets: header rows, follow-on sheets at the record
 // limit, replace or continue an existing sheet, numbers by the source field kinds.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/DataWriter.h"
@@ -14,6 +15,8 @@ public:
     virtual void ClearSheets() {}
     virtual void SelectSheet() = 0;
     virtual void WriteCell(int column, const std::string& text) = 0;
+    // A value in the source's own kind (default: its text through WriteCell).
+    virtual void WriteNativeCell(int column, const TNativeValue& value);
     virtual void EndRow() = 0;
     virtual void OpenWorkbook() = 0;
     virtual void SaveWorkbook() = 0;
@@ -23,6 +26,7 @@ public:
     void BeforeWork() override;
     void AfterWork() override;
     void SetValue(int column, const std::string& text) override;
+    void SetNative(int column, const TNativeValue& value) override;
     void Write() override;
     std::string Description() override;
 
@@ -71,8 +75,8 @@ bool IsExactDecimalType(TFieldType type);
 // exponent). False for anything else and for integers with more than 15 significant
 // digits (for exact decimals: any number with more), which a spreadsheet number cannot
 // hold exactly.
-bool ParseCellNumber(const std::string& text, double& value, bool exactDecimal = false);
+bool ParseCellNumber(std::string_view text, double& value, bool exactDecimal = false);
 // Cuts a text to the 32767 characters one cell holds.
-std::string CutCellText(const std::string& text);
+std::string CutCellText(std::string_view text);
 // Keeps the characters a spreadsheet accepts in a sheet name.
 std::string CleanSheetName(const std::string& name);

@@ -101,20 +101,21 @@ int TGridDataConverter::CurrentIndex() { return FReader->CurrentIndex(); }
 
 void TGridDataConverter::ConvertOneRecord() {
     FWriter->BeginRecord();
+    // Values pass in the source's own kind: numbers are not rendered as text only to be
+    // parsed back by the writer.
     for (int i = 0; i < FColumnCount; ++i) {
-        std::string value;
         try {
-            value = FReader->FilteredValue(i);
+            FReader->FilteredNative(i, FValue, FValueBuffer);
         } catch (const std::exception& e) {
             Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
             HandleReadError(e);
             return;
         }
         try {
-            FWriter->SetValue(i, value);
+            FWriter->SetNative(i, FValue);
         } catch (const std::exception& e) {
             Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
-            HandleSetValueError(e, i, value);
+            HandleSetValueError(e, i, NativeValueText(FValue));
             return;
         }
     }

@@ -3,6 +3,7 @@
 // writer, counting rows and errors and copying rejected rows to the bad-row file.
 #include <string>
 
+#include "db/UniConnection.h"
 #include "engine/IterativeConverter.h"
 
 class TConvertItem;
@@ -52,4 +53,6 @@ protected:
     TDataWriter* FWriter = nullptr;
     TBadFileCreator* FBadFile = nullptr;
     int FColumnCount = 0;
+    TNativeValue FValue;      // the value being moved, and the text it may point into
+    std::string FValueBuffer;
 };

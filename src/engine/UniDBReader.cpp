@@ -189,6 +189,15 @@ std::string TUniDBReader::Value(int index) {
 
 std::string TUniDBReader::FilteredValue(int index) { return Value(index); }
 
+void TUniDBReader::FilteredNative(int index, TNativeValue& value, std::string& buffer) {
+    TField& f = FQuery->Fields(index);
+    if (f.DataType() == ftBytes || f.DataType() == ftVarBytes) {
+        TDBReader::FilteredNative(index, value, buffer);  // hexadecimal text
+        return;
+    }
+    f.AsNative(value);
+}
+
 void TUniDBReader::Close() {
     FFieldNames.clear();
     FQuery->Close();

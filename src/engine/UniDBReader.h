@@ -25,6 +25,7 @@ public:
     std::string FieldName(int index) override;
     std::string Value(int index) override;
     std::string FilteredValue(int index) override;
+    void FilteredNative(int index, TNativeValue& value, std::string& buffer) override;
     void SetFetchRows(int rows) override;
     int GetFetchRows() override;
     virtual void CalcRecordCount();

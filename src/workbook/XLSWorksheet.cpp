@@ -58,13 +58,13 @@ void TXLSWorksheet::Put(std::uint32_t col, std::uint32_t row, TXLSCell& cell) {
     if (cell.Type != TXLSCellType::Blank) Extend(col, row);
 }
 
-void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, const std::string& text) {
+void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, std::string_view text) {
     CheckPlace(col, row);
     TXLSCell existing;
     if (FData.Cells.HasFormulas() && FData.Cells.Get(col, row, existing) && existing.Type == TXLSCellType::Formula) {
         TXLSFormula f = *FData.Cells.Formula(col, row);
         f.ResultType = TXLSCellType::String;
-        f.Text = text;
+        f.Text = std::string(text);
         FData.Cells.SetFormula(col, row, f, existing.Style);
         return;
     }

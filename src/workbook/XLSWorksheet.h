@@ -3,6 +3,7 @@
 // column and row, dimension.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "workbook/XLSCellMMU.h"
@@ -29,7 +30,7 @@ public:
     // The row writer's cell operations. A string goes to the shared-string
     // table; a number is rounded to 12 decimals and kept in its smallest exact
     // encoding (non-finite numbers are refused with an exception).
-    void SetAsString(std::uint32_t col, std::uint32_t row, const std::string& text);
+    void SetAsString(std::uint32_t col, std::uint32_t row, std::string_view text);
     void SetAsFloat(std::uint32_t col, std::uint32_t row, double value);
     // Further cell kinds, for readers and tests.
     void SetAsBoolean(std::uint32_t col, std::uint32_t row, bool value);

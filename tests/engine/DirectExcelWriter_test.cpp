@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/DirectExcelWriter.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
@@ -55,6 +57,57 @@ TEST(DirectExcelWriter, CellsByFieldTypeAndFollowOnSheets) {
     RunPython("import sys, openpyxl\nprint(len(openpyxl.load_workbook(sys.argv[1])['Orders']['C3'].value))",
               {dir.File("sub/dir/T.XLSX")}, &len);
     EXPECT_EQ(len, "32767\n");
+}
+
+TEST(DirectExcelWriter, NativeValuesMakeTheCellsTheirTextWould) {
+    using V = TNativeValue;
+    auto i = [](std::int64_t n) { V v; v.Kind = V::nvInteger; v.Integer = n; return v; };
+    auto f = [](double d) { V v; v.Kind = V::nvFloat; v.Float = d; return v; };
+    auto t = [](const char* s) { V v; v.Kind = V::nvText; v.Text = s; return v; };
+    const V null;
+    // Columns: integer, exact decimal, float, text.
+    const std::vector<std::vector<V>> rows = {
+        {i(999999999999999), f(2.5), f(0.1), i(42)},
+        {i(-1000000000000000), f(0.1 + 0.2), f(std::nan("")), f(2.5)},
+        {t("7"), t("abc"), f(1e300), null},
+        {null, i(12), i(-3), t("x")},
+    };
+    TempDir dir;
+    for (bool native : {true, false}) {
+        TDirectExcelWriter w;
+        w.SetPath(dir.File(native ? "native.xlsx" : "text.xlsx"));
+        w.SetSheetName("T");
+        w.SetSaveType("Replace");
+        w.SetFieldNames({"id", "amount", "ratio", "name"});
+        w.SetSourceFields({"id", "amount", "ratio", "name"},
+                          {{"id", ftLargeint}, {"amount", ftFMTBcd}, {"ratio", ftFloat}, {"name", ftString}});
+        w.BeforeWork();
+        for (const auto& row : rows) {
+            w.BeginRecord();
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (native)
+                    w.SetNative(static_cast<int>(c), row[c]);
+                else
+                    w.SetValue(static_cast<int>(c), NativeValueText(row[c]));
+            }
+            w.Write();
+        }
+        w.AfterWork();
+    }
+    auto dump = [&](const std::string& file) {
+        std::string out;
+        RunPython("import sys, openpyxl\nfor r in openpyxl.load_workbook(sys.argv[1])['T'].iter_rows(values_only=True): print(repr(r))",
+                  {dir.File(file)}, &out);
+        return out;
+    };
+    std::string native = dump("native.xlsx");
+    EXPECT_EQ(native,
+              "('id', 'amount', 'ratio', 'name')\n"
+              "(999999999999999, 2.5, 0.1, '42')\n"
+              "('-1000000000000000', '0.30000000000000004', 'NaN', '2.5')\n"
+              "(7, 'abc', 1e+300, None)\n"
+              "(None, 12, -3, 'x')\n");
+    EXPECT_EQ(native, dump("text.xlsx"));
 }
 
 TEST(DirectExcelWriter, SheetNamesStayUniqueAndValid) {
