@@ -8,6 +8,7 @@
 #include "app/Exception.h"
 #include "workbook/XLSWorkbook.h"
 #include "workbook/XLSWorksheet.h"
+#include "workbook/XLSXSheetScanner.h"
 
 namespace {
 
@@ -377,18 +378,87 @@ const std::set<std::string_view>& WorksheetElements() {
     return names;
 }
 
-class TWorksheetHandler : public TXmlHandler {
+// A cell reference ("B7", "$B$7") of a c element.
+bool ParseCellRefView(std::string_view s, uint32_t& col, uint32_t& row) {
+    const char* p = s.data();
+    const char* e = p + s.size();
+    if (p < e && *p == '$') ++p;
+    uint32_t c = 0;
+    int letters = 0;
+    while (p < e && unsigned((*p | 0x20) - 'a') < 26) {
+        c = c * 26 + uint32_t((*p | 0x20) - 'a' + 1);
+        if (++letters > 3) return false;
+        ++p;
+    }
+    if (p < e && *p == '$') ++p;
+    uint32_t r = 0;
+    int digits = 0;
+    while (p < e && unsigned(*p - '0') < 10) {
+        r = r * 10 + uint32_t(*p - '0');
+        if (++digits > 7) return false;
+        ++p;
+    }
+    if ((p != e && *p != ':') || letters == 0 || digits == 0 || r == 0 || c == 0 || c > XLSX_MAX_COLS || r > XLSX_MAX_ROWS) return false;
+    col = c - 1;
+    row = r - 1;
+    return true;
+}
+
+bool ParseUIntView(std::string_view s, uint64_t& value) {
+    auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size() && !s.empty();
+}
+
+// A cell value as a double: plain integers (the common case) directly, the
+// rest through from_chars and, for forms it does not take ("+1", " 1"), strtod.
+bool ParseNumber(std::string_view v, double& d) {
+    const char* p = v.data();
+    const char* e = p + v.size();
+    bool neg = p < e && *p == '-';
+    const char* digits = p + (neg ? 1 : 0);
+    if (e > digits && e - digits <= 16) {
+        // Up to 15 digits with an optional decimal point: exact as an
+        // integer, and one correctly rounded division by a power of ten.
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        uint64_t n = 0;
+        const char* q = digits;
+        while (q < e && unsigned(*q - '0') < 10) n = n * 10 + uint64_t(*q++ - '0');
+        int frac = 0;
+        size_t count = size_t(q - digits);
+        if (q < e && *q == '.' && count > 0) {
+            const char* f = ++q;
+            while (q < e && unsigned(*q - '0') < 10) n = n * 10 + uint64_t(*q++ - '0');
+            frac = int(q - f);
+            count += size_t(frac);
+        }
+        if (q == e && count > 0 && count <= 15) {
+            d = double(n) / kPow10[frac];
+            if (neg) d = -d;
+            return true;
+        }
+    }
+    auto res = std::from_chars(p, e, d);
+    if (res.ec == std::errc() && res.ptr == e) return true;
+    std::string s(v);
+    char* end = nullptr;
+    d = std::strtod(s.c_str(), &end);
+    return end != s.c_str();
+}
+
+class TWorksheetHandler : public TXmlHandler, public TXLSXSheetScanner::THandler {
 public:
+    using TAttr = TXLSXSheetScanner::TAttr;
     TXLSReadXLSX& Owner;
     TXLSWorksheet& Sheet;
     TXc12DataWorksheet& Data;
     TXc12DataSST& SST;
     TXmlReader* Reader = nullptr;
+    TXLSXSheetScanner* Scanner = nullptr;
     std::set<std::string> DroppedRelIds;   // relationships to parts that are not kept
 
     int Depth = 0;
     int Skip = 0;             // depth of a skipped unknown element
-    bool InSheetData = false;
+    bool InSheetData = false; // between the start and end tags of sheetData (the scanner reads what lies between)
     bool SheetDataSeen = false;
     bool HasDimension = false;
     TXLSDimension StoredDimension;
@@ -400,10 +470,6 @@ public:
     int64_t Col = -1;
     uint16_t CellStyle = 0;
     enum class TKind { Number, Shared, Inline, Bool, Error, Str, Date } Kind = TKind::Number;
-    bool InV = false, InF = false, HasV = false, HasF = false;
-    std::string V, F, FAttrs;
-    TXmlTreeBuilder InlineTree;
-    std::unique_ptr<TXmlNode> InlineNode;
     std::vector<TXc12ColumnStyle> ColumnStyles;   // given to the sheet after its cells
 
     TWorksheetHandler(TXLSReadXLSX& owner, TXLSWorksheet& sheet, TXc12DataSST& sst)
@@ -419,7 +485,6 @@ public:
         if (Depth == 1) {
             Data.Extras.RootAttributes = ExtraRootAttrs(attrs, *Reader);
             Tree.SkipOuterDecls = Reader->Namespaces().size();
-            InlineTree.SkipOuterDecls = Tree.SkipOuterDecls;
             return;
         }
         std::string_view local = XmlLocalName(name);
@@ -451,47 +516,8 @@ public:
             Tree.Start(*Reader, name, attrs);
             return;
         }
-        if (!InSheetData) return;
-        if (Depth == 3) {
-            if (local != "row") {
-                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
-                Skip = Depth;
-                return;
-            }
-            StartRow(attrs);
-            return;
-        }
-        if (Depth == 4) {
-            if (local != "c") {
-                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
-                Skip = Depth;
-                return;
-            }
-            StartCell(attrs);
-            return;
-        }
-        if (InlineTree.Active()) {
-            InlineTree.Start(*Reader, name, attrs);
-            return;
-        }
-        if (Depth == 5) {
-            if (local == "v") {
-                InV = true;
-                HasV = true;
-                V.clear();
-            } else if (local == "f") {
-                InF = true;
-                HasF = true;
-                F.clear();
-                FAttrs = RawAttrs(attrs);
-            } else if (local == "is") {
-                InlineTree.Start(*Reader, name, attrs);
-            } else {
-                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
-                Skip = Depth;
-            }
-            return;
-        }
+        // Rows and cells never come this way (the scanner takes them); any
+        // other element deeper than the root's children belongs to a kept one.
     }
 
     void EndElement(const char*) override {
@@ -502,16 +528,8 @@ public:
         }
         if (Tree.Active()) {
             if (Tree.End()) KeepElement(Tree.Take());
-        } else if (InSheetData) {
-            if (Depth == 2) {
-                InSheetData = false;
-            } else if (Depth == 4) {
-                EndCell();
-            } else if (InlineTree.Active()) {
-                if (InlineTree.End()) InlineNode = InlineTree.Take();
-            } else if (Depth == 5) {
-                InV = InF = false;
-            }
+        } else if (Depth == 2) {
+            InSheetData = false;
         }
         --Depth;
     }
@@ -519,9 +537,6 @@ public:
     void Characters(const char* s, int len) override {
         if (Skip) return;
         if (Tree.Active()) Tree.Text(s, len);
-        else if (InlineTree.Active()) InlineTree.Text(s, len);
-        else if (InV) V.append(s, size_t(len));
-        else if (InF) F.append(s, size_t(len));
     }
 
     void KeepElement(std::unique_ptr<TXmlNode> node) {
@@ -558,25 +573,42 @@ public:
         for (auto& c : node.Children) DropRelRefs(*c);
     }
 
-    void StartRow(const char** attrs) {
+    // --- from the sheet data scanner ---
+
+    static std::string_view Local(std::string_view q) {
+        size_t p = q.rfind(':');
+        return p == std::string_view::npos ? q : q.substr(p + 1);
+    }
+    static bool IsDecl(std::string_view n) { return n == "xmlns" || n.substr(0, 6) == "xmlns:"; }
+
+    void OnUnknown(std::string_view name) override { Owner.Unknown(Scanner->Line(), true, std::string(name)); }
+    void UnknownAttr(std::string_view name) { Owner.Unknown(Scanner->Line(), false, std::string(name)); }
+
+    [[noreturn]] void BadRef(const char* what, std::string_view text) {
+        throw Exception("Invalid " + std::string(what) + " reference \"" + std::string(text) + "\" in \"" +
+                        Reader->PartName() + "\" at line " + std::to_string(Scanner->Line()));
+    }
+
+    void OnRow(const std::vector<TAttr>& attrs) override {
         int64_t r = Row + 1;
         TXLSRowRecord rec;
         rec.Flags = rfPresent;
         bool any = false;
-        for (const char** a = attrs; *a; a += 2) {
-            std::string_view n = XmlLocalName(a[0]);
-            const char* v = a[1];
-            bool on = std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0;
+        for (const TAttr& a : attrs) {
+            std::string_view n = Local(a.Name);
+            std::string_view v = a.Value;
+            bool on = v == "1" || v == "true";
             if (n == "r") {
                 uint64_t x = 0;
-                if (!ParseUInt(v, x) || x == 0 || x > XLSX_MAX_ROWS) BadRef("row", v);
+                if (!ParseUIntView(v, x) || x == 0 || x > XLSX_MAX_ROWS) BadRef("row", v);
                 r = int64_t(x) - 1;
             } else if (n == "s") {
                 uint64_t x = 0;
-                if (ParseUInt(v, x) && x <= 0xFFFF) rec.Style = uint16_t(x);
+                if (ParseUIntView(v, x) && x <= 0xFFFF) rec.Style = uint16_t(x);
                 any = true;
             } else if (n == "ht") {
-                double h = std::strtod(v, nullptr);
+                double h = -1;
+                std::from_chars(v.data(), v.data() + v.size(), h);
                 if (h >= 0 && h * 20 < 0xFFFF) rec.Height = uint16_t(h * 20 + 0.5);
                 any = true;
             } else if (n == "customFormat") {
@@ -590,7 +622,7 @@ public:
                 any = true;
             } else if (n == "outlineLevel") {
                 uint64_t x = 0;
-                if (ParseUInt(v, x) && x <= 7) rec.OutlineLevel = uint8_t(x);
+                if (ParseUIntView(v, x) && x <= 7) rec.OutlineLevel = uint8_t(x);
                 any = true;
             } else if (n == "collapsed") {
                 if (on) rec.Flags |= rfCollapsed;
@@ -604,8 +636,8 @@ public:
             } else if (n == "ph") {
                 if (on) rec.Flags |= rfPhonetic;
                 any = true;
-            } else if (n != "spans") {
-                Owner.Unknown(*Reader, false, SplitXmlName(a[0]).Qualified());
+            } else if (n != "spans" && !IsDecl(a.Name)) {
+                UnknownAttr(a.Name);
             }
         }
         Row = r;
@@ -613,46 +645,6 @@ public:
         // A row that carries nothing but its number gets its record from
         // its first cell (the default one).
         if (any) Data.Cells.SetRowRecord(uint32_t(Row), rec);
-    }
-
-    [[noreturn]] void BadRef(const char* what, const char* text) {
-        throw Exception("Invalid " + std::string(what) + " reference \"" + text + "\" in \"" + Reader->PartName() +
-                        "\" at line " + std::to_string(Reader->Line()));
-    }
-
-    void StartCell(const char** attrs) {
-        if (Row < 0) Row = 0;
-        int64_t c = Col + 1;
-        CellStyle = 0;
-        Kind = TKind::Number;
-        HasV = HasF = InV = InF = false;
-        InlineNode.reset();
-        for (const char** a = attrs; *a; a += 2) {
-            std::string_view n = XmlLocalName(a[0]);
-            const char* v = a[1];
-            if (n == "r") {
-                uint32_t cc, rr;
-                if (!ParseCellRef(v, cc, rr)) BadRef("cell", v);
-                c = cc;
-                if (int64_t(rr) != Row) Row = rr;   // a cell outside its row element: trust the reference
-            } else if (n == "s") {
-                uint64_t x = 0;
-                if (ParseUInt(v, x) && x <= 0xFFFF) CellStyle = uint16_t(x);
-            } else if (n == "t") {
-                std::string_view t(v);
-                if (t == "s") Kind = TKind::Shared;
-                else if (t == "inlineStr") Kind = TKind::Inline;
-                else if (t == "b") Kind = TKind::Bool;
-                else if (t == "e") Kind = TKind::Error;
-                else if (t == "str") Kind = TKind::Str;
-                else if (t == "d") Kind = TKind::Date;
-                else Kind = TKind::Number;
-            } else {
-                Owner.Unknown(*Reader, false, SplitXmlName(a[0]).Qualified());
-            }
-        }
-        if (c >= XLSX_MAX_COLS) BadRef("cell", "(after XFD)");
-        Col = c;
     }
 
     // Cells go straight into the store: a read cell keeps exactly its value
@@ -672,28 +664,71 @@ public:
         Put(cell, row);
     }
 
-    void EndCell() {
-        uint32_t col = uint32_t(Col), row = uint32_t(Row);
-        if (HasF) {
+    void OnCell(const TXLSXSheetScanner::TCell& sc) override {
+        if (Row < 0) Row = 0;
+        int64_t c = Col + 1;
+        CellStyle = 0;
+        Kind = TKind::Number;
+        for (const TAttr& a : sc.Attrs) {
+            std::string_view n = a.Name.size() == 1 ? a.Name : Local(a.Name);
+            std::string_view v = a.Value;
+            if (n == "r") {
+                uint32_t cc, rr;
+                if (!ParseCellRefView(v, cc, rr)) BadRef("cell", v);
+                c = cc;
+                if (int64_t(rr) != Row) Row = rr;   // a cell outside its row element: trust the reference
+            } else if (n == "s") {
+                uint64_t x = 0;
+                if (ParseUIntView(v, x) && x <= 0xFFFF) CellStyle = uint16_t(x);
+            } else if (n == "t") {
+                if (v == "s") Kind = TKind::Shared;
+                else if (v == "inlineStr") Kind = TKind::Inline;
+                else if (v == "b") Kind = TKind::Bool;
+                else if (v == "e") Kind = TKind::Error;
+                else if (v == "str") Kind = TKind::Str;
+                else if (v == "d") Kind = TKind::Date;
+                else Kind = TKind::Number;
+            } else if (!IsDecl(a.Name)) {
+                UnknownAttr(a.Name);
+            }
+        }
+        if (c >= XLSX_MAX_COLS) BadRef("cell", "(after XFD)");
+        Col = c;
+        StoreCell(sc, uint32_t(Col), uint32_t(Row));
+    }
+
+    void StoreCell(const TXLSXSheetScanner::TCell& sc, uint32_t col, uint32_t row) {
+        std::string_view V = sc.V;
+        bool HasV = sc.HasV;
+        if (sc.HasF) {
             TXLSFormula f;
-            f.Formula = F;
-            f.FormulaAttrs = FAttrs;
+            f.Formula.assign(sc.F);
+            for (const TAttr& a : sc.FAttrs) {
+                if (IsDecl(a.Name)) continue;
+                f.FormulaAttrs += ' ';
+                f.FormulaAttrs.append(a.Name);
+                f.FormulaAttrs += "=\"";
+                XmlEscape(std::string(a.Value), f.FormulaAttrs);
+                f.FormulaAttrs += '"';
+            }
             if (!HasV || V.empty()) {
                 f.ResultType = TXLSCellType::Blank;   // no cached result: the next calculation makes one
             } else if (Kind == TKind::Str || Kind == TKind::Shared || Kind == TKind::Inline || Kind == TKind::Date) {
                 f.ResultType = TXLSCellType::String;
-                f.Text = XLSXDecodeText(V);
+                f.Text = XLSXDecodeText(std::string(V));
             } else if (Kind == TKind::Bool) {
                 f.ResultType = TXLSCellType::Boolean;
                 f.Value = V == "1" || V == "true";
             } else if (Kind == TKind::Error) {
                 TXLSCellError e = TXLSCellError::Value;
-                XLSErrorFromText(V, e);
+                XLSErrorFromText(std::string(V), e);
                 f.ResultType = TXLSCellType::Error;
                 f.Value = uint8_t(e);
             } else {
                 f.ResultType = TXLSCellType::Number;
-                f.Number = std::strtod(V.c_str(), nullptr);
+                double d = 0;
+                ParseNumber(V, d);
+                f.Number = d;
             }
             TXLSCell old;
             if (Data.Cells.Get(col, row, old) && old.Type == TXLSCellType::String) SST.Release(old.SST);
@@ -707,7 +742,7 @@ public:
             case TKind::Shared: {
                 if (!HasV) break;
                 uint64_t idx = 0;
-                if (!ParseUInt(V.c_str(), idx) || idx >= SST.Count()) throw Exception("Index out of range");
+                if (!ParseUIntView(V, idx) || idx >= SST.Count()) throw Exception("Index out of range");
                 PutString(col, row, uint32_t(idx));
                 return;
             }
@@ -715,18 +750,15 @@ public:
             case TKind::Str:
             case TKind::Date: {
                 // Inline strings become shared ones; plain texts share slots.
-                if (InlineNode) {
-                    TXmlNode* t = InlineNode->Child("t");
-                    bool plain = t && InlineNode->Children.size() == 1 && t->Children.size() <= 1;
-                    if (plain) {
-                        std::string text;
-                        if (!t->Children.empty()) text = t->Children[0]->Text;
-                        PutString(col, row, SST.AddString(XLSXDecodeText(text)), true);
+                if (sc.HasIs) {
+                    if (sc.IsPlain) {
+                        PutString(col, row, SST.AddString(XLSXDecodeText(std::string(sc.IsText))), true);
                     } else {
-                        PutString(col, row, AddCapturedString(SST, *InlineNode));
+                        auto node = ParseInlineString(sc.IsXml);
+                        PutString(col, row, AddCapturedString(SST, *node));
                     }
                 } else if (HasV) {
-                    PutString(col, row, SST.AddString(XLSXDecodeText(V)), true);
+                    PutString(col, row, SST.AddString(XLSXDecodeText(std::string(V))), true);
                 } else {
                     break;
                 }
@@ -741,7 +773,7 @@ public:
             case TKind::Error: {
                 if (!HasV) break;
                 TXLSCellError e = TXLSCellError::Value;
-                XLSErrorFromText(V, e);
+                XLSErrorFromText(std::string(V), e);
                 cell.Type = TXLSCellType::Error;
                 cell.Value = uint8_t(e);
                 Put(cell, row);
@@ -750,13 +782,7 @@ public:
             case TKind::Number: {
                 if (!HasV) break;
                 double d = 0;
-                auto res = std::from_chars(V.data(), V.data() + V.size(), d);
-                if (res.ec != std::errc() || res.ptr != V.data() + V.size()) {
-                    const char* s = V.c_str();   // forms from_chars does not take ("+1", " 1")
-                    char* end = nullptr;
-                    d = std::strtod(s, &end);
-                    if (end == s) break;
-                }
+                if (!ParseNumber(V, d)) break;
                 cell.Type = TXLSCellType::Number;
                 cell.Number = d;
                 Put(cell, row);
@@ -769,6 +795,138 @@ public:
             Put(cell, row);
         }
     }
+
+    // An inline string with runs: its raw XML made a tree.
+    std::unique_ptr<TXmlNode> ParseInlineString(std::string_view xml) {
+        class TTree : public TXmlHandler {
+        public:
+            TXmlReader* R = nullptr;
+            TXmlTreeBuilder B;
+            void StartElement(const char* name, const char** attrs) override { B.Start(*R, name, attrs); }
+            void EndElement(const char*) override { B.End(); }
+            void Characters(const char* text, int length) override { B.Text(text, length); }
+        } h;
+        TXmlReader reader(h, Reader->PartName(), 64, false);
+        h.R = &reader;
+        reader.Parse(xml);
+        auto node = h.B.Take();
+        if (!node) throw Exception("XML error in \"" + Reader->PartName() + "\": empty inline string");
+        return node;
+    }
+};
+
+// Feeds a worksheet part to Expat, except for the contents of sheetData,
+// which go to the scanner: Expat sees "<sheetData ...>" directly followed by
+// "</sheetData>". The start tag is found in the byte stream and confirmed by
+// Expat (a "<sheetData" in a comment is no start tag).
+class TSheetStream {
+public:
+    TSheetStream(TXmlReader& reader, TWorksheetHandler& handler, int maxDepth)
+        : FReader(reader), FHandler(handler), FMaxDepth(maxDepth) {}
+
+    void Feed(const char* d, size_t n) {
+        if (FState == TState::Tail) {
+            FReader.Feed(d, n);
+        } else if (FState == TState::Data) {
+            FScanner->Feed(d, n);
+            if (FScanner->Done()) EndData();
+        } else {
+            FPending.append(d, n);
+            ScanPrefix();
+        }
+    }
+
+    void Finish() {
+        if (FState == TState::Prefix) {
+            FReader.Feed(FPending.data(), FPending.size());
+            FPending.clear();
+        } else if (FState == TState::Data) {
+            FScanner->Finish();
+        }
+        FReader.Finish();
+    }
+
+private:
+    enum class TState { Prefix, Data, Tail };
+
+    void ScanPrefix() {
+        size_t i = 0;
+        for (;;) {
+            size_t lt = FPending.find('<', i);
+            if (lt == std::string::npos) {
+                Give(FPending.size());
+                return;
+            }
+            size_t q = lt + 1;
+            while (q < FPending.size() && IsNameByte(FPending[q])) ++q;
+            if (q >= FPending.size()) {   // the name goes on in the next chunk
+                Give(lt);
+                return;
+            }
+            std::string_view name(FPending.data() + lt + 1, q - lt - 1);
+            size_t colon = name.rfind(':');
+            if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != "sheetData") {
+                i = q;
+                continue;
+            }
+            size_t r = q;
+            char quote = 0;
+            for (; r < FPending.size(); ++r) {
+                char c = FPending[r];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (r >= FPending.size()) {   // the tag goes on in the next chunk
+                Give(lt);
+                return;
+            }
+            FReader.Feed(FPending.data(), r + 1);
+            if (!FHandler.InSheetData) {   // not the start tag of the sheet's sheetData
+                FPending.erase(0, r + 1);
+                i = 0;
+                continue;
+            }
+            std::string rest = FPending.substr(r + 1);
+            FPending.clear();
+            FPending.shrink_to_fit();
+            FScanner = std::make_unique<TXLSXSheetScanner>(FHandler, FReader.PartName(), FReader.Line(), FMaxDepth);
+            FHandler.Scanner = FScanner.get();
+            FState = TState::Data;
+            FScanner->Feed(rest.data(), rest.size());
+            if (FScanner->Done()) EndData();
+            return;
+        }
+    }
+
+    static bool IsNameByte(char c) {
+        auto u = static_cast<unsigned char>(c);
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == ':' ||
+               u == '.' || u == '-' || u >= 0x80;
+    }
+
+    void Give(size_t n) {
+        FReader.Feed(FPending.data(), n);
+        FPending.erase(0, n);
+    }
+
+    void EndData() {
+        FState = TState::Tail;
+        FReader.LineOffset = FScanner->LinesScanned();
+        std::string_view rest = FScanner->Rest();
+        FReader.Feed(rest.data(), rest.size());
+    }
+
+    TXmlReader& FReader;
+    TWorksheetHandler& FHandler;
+    int FMaxDepth;
+    TState FState = TState::Prefix;
+    std::string FPending;
+    std::unique_ptr<TXLSXSheetScanner> FScanner;
 };
 
 }  // namespace
@@ -779,9 +937,13 @@ TXLSReadXLSX::TXLSReadXLSX(TXLSWorkbook& workbook) : FWorkbook(workbook) {}
 TXLSReadXLSX::~TXLSReadXLSX() = default;
 
 void TXLSReadXLSX::Unknown(const TXmlReader& reader, bool element, const std::string& name) {
+    Unknown(reader.Line(), element, name);
+}
+
+void TXLSReadXLSX::Unknown(int line, bool element, const std::string& name) {
     std::string key = (element ? "E" : "A") + name;
     if (!FReported.insert(key).second) return;
-    FWorkbook.AddWarning(2001, "XML read error: \"Row " + std::to_string(reader.Line()) + ": Unknown " +
+    FWorkbook.AddWarning(2001, "XML read error: \"Row " + std::to_string(line) + ": Unknown " +
                                    (element ? "Element" : "Attribute") + " \"" + name + "\"\"");
 }
 
@@ -997,7 +1159,14 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
     }
     TXmlReader reader(h, name, MaxDepth, false);
     h.Reader = &reader;
-    StreamPart(name, h, reader);
+    TSheetStream stream(reader, h, MaxDepth);
+    const TZipEntry* e = FZip->Find(name);
+    if (!e) throw Exception("The package has no part \"" + name + "\"");
+    FConsumed.insert(Lower(e->Name));
+    FCurrentPart = name;
+    FReported.clear();
+    FZip->Read(*e, [&](const char* p, size_t n) { stream.Feed(p, n); });
+    stream.Finish();
     d.ColumnStyles = std::move(h.ColumnStyles);
     // The dimension as the file states it (continuing a sheet starts after
     // it); computed only when the file has none, and none for a sheet

@@ -38,6 +38,7 @@ public:
     // Warning 2001 for an element or attribute the reader does not know
     // (reported once per name and part).
     void Unknown(const TXmlReader& reader, bool element, const std::string& name);
+    void Unknown(int line, bool element, const std::string& name);
 
 private:
     void ReadPackage(TZipReader& zip);

@@ -79,7 +79,7 @@ TXmlReader::~TXmlReader() {
     if (FImpl->Parser) XML_ParserFree(FImpl->Parser);
 }
 
-int TXmlReader::Line() const { return int(XML_GetCurrentLineNumber(FImpl->Parser)); }
+int TXmlReader::Line() const { return int(XML_GetCurrentLineNumber(FImpl->Parser)) + LineOffset; }
 
 void TXmlReader::Fail(std::exception_ptr e) {
     if (!FError) FError = e;
@@ -90,7 +90,7 @@ void TXmlReader::Check(int status) {
     if (FError) std::rethrow_exception(FError);
     if (status == XML_STATUS_ERROR) {
         throw Exception("XML error in \"" + FPartName + "\" at line " +
-                        std::to_string(XML_GetCurrentLineNumber(FImpl->Parser)) + ": " +
+                        std::to_string(Line()) + ": " +
                         XML_ErrorString(XML_GetErrorCode(FImpl->Parser)));
     }
 }

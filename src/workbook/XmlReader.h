@@ -54,6 +54,8 @@ public:
     void Parse(std::string_view text) { Feed(text.data(), text.size()); Finish(); }
 
     int Line() const;
+    // Lines of the part that were read past this reader (added to Line()).
+    int LineOffset = 0;
     int Depth() const { return FDepth; }
     const std::string& PartName() const { return FPartName; }
     // Namespace declarations in scope, outermost first ("" is the default
