@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +38,10 @@ std::string BaseName(const std::string& part) {
 // rewritten relative to these names.
 constexpr const char* kWrittenWorkbookPart = "xl/workbook.xml";
 constexpr const char* kWrittenSheetPart = "xl/worksheets/sheet1.xml";
+
+constexpr const char* kStrictMark = "http://purl.oclc.org/ooxml/";
+constexpr const char* kStrictRefusal =
+    "The workbook is saved as Strict Open XML, which can not be read; save it as an Excel Workbook (.xlsx) and try again";
 
 // Column letters and row digits of an "A1" reference; false when malformed or
 // outside the sheet limits.
@@ -244,97 +252,67 @@ uint32_t AddCapturedString(TXc12DataSST& sst, const TXmlNode& node) {
     return sst.AddLoadedRich(plain, InnerXml(node));
 }
 
-class TSSTHandler : public TXmlHandler {
+// An element kept as raw XML by the scanner, made a tree (no namespace
+// processing: prefixes stay as written). scope: declarations in force
+// where it stood, repeated on its root (the default SpreadsheetML one is not).
+std::unique_ptr<TXmlNode> ParseRawElement(std::string_view xml, const std::string& part,
+                                          const std::vector<std::pair<std::string, std::string>>* scope) {
+    class TTree : public TXmlHandler {
+    public:
+        TXmlReader* R = nullptr;
+        TXmlTreeBuilder B;
+        void StartElement(const char* name, const char** attrs) override { B.Start(*R, name, attrs); }
+        void EndElement(const char*) override { B.End(); }
+        void Characters(const char* text, int length) override { B.Text(text, length); }
+    } h;
+    TXmlReader reader(h, part, 64, false);
+    h.R = &reader;
+    reader.Parse(xml);
+    auto node = h.B.Take();
+    if (!node) throw Exception("XML error in \"" + part + "\": empty element");
+    if (scope) {
+        for (const auto& d : *scope) {
+            if (d.first.empty() && d.second == kSpreadsheetMlNs) continue;
+            std::string name = d.first.empty() ? "xmlns" : "xmlns:" + d.first;
+            bool has = std::any_of(node->Attrs.begin(), node->Attrs.end(), [&](const TXmlAttr& a) { return a.Name == name; });
+            if (!has) node->Attrs.insert(node->Attrs.begin(), {name, d.second, false});
+        }
+    }
+    return node;
+}
+
+// The shared strings: the si elements are read by the scanner (plain ones
+// straight into the table, the others through a tree), the root by Expat.
+class TSSTHandler : public TXmlHandler, public TXLSXSheetScanner::THandler {
 public:
     TXLSReadXLSX& Owner;
     TXc12DataSST& SST;
     TXmlReader* Reader = nullptr;
+    TXLSXSheetScanner* Scanner = nullptr;
     int Depth = 0;
-    // Fast path for <si><t>text</t></si>; anything else goes through a tree.
-    bool InT = false;
-    bool TSeen = false;
-    bool TPreserve = false;
-    std::string Text;
-    TXmlTreeBuilder Tree;
+    bool InTarget = false;   // inside the root: its contents go to the scanner
 
     TSSTHandler(TXLSReadXLSX& owner, TXc12DataSST& sst) : Owner(owner), SST(sst) {}
 
-    void StartElement(const char* name, const char** attrs) override {
-        ++Depth;
-        if (Tree.Active()) {
-            Tree.Start(*Reader, name, attrs);
-            return;
-        }
-        std::string_view local = XmlLocalName(name);
-        if (Depth == 1) return;   // sst
-        if (Depth == 2) {
-            if (local != "si") {
-                Owner.Unknown(*Reader, true, SplitXmlName(name).Qualified());
-                Skip = Depth;
-                return;
-            }
-            TSeen = false;
-            Text.clear();
-            return;
-        }
-        if (Skip) return;
-        if (Depth == 3 && local == "t" && !TSeen && Reader->NewDeclarations() == 0 &&
-            SplitXmlName(name).Prefix.empty()) {
-            InT = true;
-            TSeen = true;
-            const char* sp = FindAttr(attrs, "space");
-            TPreserve = sp && std::strcmp(sp, "preserve") == 0;
-            return;
-        }
-        // Anything else: rebuild what was read so far as a tree and go on there.
-        auto root = std::make_unique<TXmlNode>();
-        root->Name = "si";
-        const auto& ns = Reader->Namespaces();
-        for (size_t i = 0; i + Reader->NewDeclarations() < ns.size(); ++i) {
-            if (ns[i].first.empty() && ns[i].second == kSpreadsheetMlNs) continue;
-            root->Attrs.push_back({ns[i].first.empty() ? "xmlns" : "xmlns:" + ns[i].first, ns[i].second, false});
-        }
-        if (TSeen) {
-            auto t = std::make_unique<TXmlNode>();
-            t->Name = "t";
-            if (TPreserve) t->Attrs.push_back({"xml:space", "preserve", false});
-            auto txt = std::make_unique<TXmlNode>();
-            txt->Text = Text;
-            t->Children.push_back(std::move(txt));
-            root->Children.push_back(std::move(t));
-        }
-        Tree.Resume(std::move(root));
-        Tree.Start(*Reader, name, attrs);
-        TreeDepth = Depth;
+    void StartElement(const char*, const char**) override {
+        if (++Depth == 1) InTarget = true;
     }
     void EndElement(const char*) override {
-        if (Skip) {
-            if (Depth == Skip) Skip = 0;
-            --Depth;
+        if (Depth-- == 1) InTarget = false;
+    }
+    void OnRow(const std::vector<TXLSXSheetScanner::TAttr>&) override {}
+    void OnCell(const TXLSXSheetScanner::TCell&) override {}
+    void OnUnknown(std::string_view name) override { Owner.Unknown(Scanner->Line(), true, std::string(name)); }
+    void OnString(bool plain, std::string_view s) override {
+        if (plain) {
+            SST.AddLoaded(XLSXDecodeText(std::string(s)));
             return;
         }
-        if (Tree.Active() && Depth > 2) {
-            Tree.End();
-        } else if (Depth == 3) {
-            InT = false;
-        } else if (Depth == 2) {
-            if (Tree.Active()) {
-                Tree.End();
-                auto node = Tree.Take();
-                AddCapturedString(SST, *node);
-            } else {
-                SST.AddLoaded(XLSXDecodeText(Text));
-            }
-        }
-        --Depth;
+        auto node = ParseRawElement(s, Reader->PartName(), &Reader->Namespaces());
+        AddCapturedString(SST, *node);
     }
-    void Characters(const char* s, int len) override {
-        if (Tree.Active()) Tree.Text(s, len);
-        else if (InT) Text.append(s, size_t(len));
-    }
-    int Skip = 0;
-    int TreeDepth = 0;
 };
+
 
 // --- workbook part --------------------------------------------------------
 
@@ -405,8 +383,15 @@ bool ParseCellRefView(std::string_view s, uint32_t& col, uint32_t& row) {
 }
 
 bool ParseUIntView(std::string_view s, uint64_t& value) {
-    auto res = std::from_chars(s.data(), s.data() + s.size(), value);
-    return res.ec == std::errc() && res.ptr == s.data() + s.size() && !s.empty();
+    if (s.empty() || s.size() > 19) return false;   // 19 digits never overflow
+    uint64_t n = 0;
+    for (char c : s) {
+        unsigned d = unsigned(c - '0');
+        if (d > 9) return false;
+        n = n * 10 + d;
+    }
+    value = n;
+    return true;
 }
 
 // A cell value as a double: plain integers (the common case) directly, the
@@ -672,16 +657,17 @@ public:
         for (const TAttr& a : sc.Attrs) {
             std::string_view n = a.Name.size() == 1 ? a.Name : Local(a.Name);
             std::string_view v = a.Value;
-            if (n == "r") {
+            char n0 = n.size() == 1 ? n[0] : '\0';
+            if (n0 == 'r') {
                 uint32_t cc, rr;
                 if (!ParseCellRefView(v, cc, rr)) BadRef("cell", v);
                 c = cc;
                 if (int64_t(rr) != Row) Row = rr;   // a cell outside its row element: trust the reference
-            } else if (n == "s") {
+            } else if (n0 == 's') {
                 uint64_t x = 0;
                 if (ParseUIntView(v, x) && x <= 0xFFFF) CellStyle = uint16_t(x);
-            } else if (n == "t") {
-                if (v == "s") Kind = TKind::Shared;
+            } else if (n0 == 't') {
+                if (v.size() == 1 && v[0] == 's') Kind = TKind::Shared;
                 else if (v == "inlineStr") Kind = TKind::Inline;
                 else if (v == "b") Kind = TKind::Bool;
                 else if (v == "e") Kind = TKind::Error;
@@ -798,31 +784,21 @@ public:
 
     // An inline string with runs: its raw XML made a tree.
     std::unique_ptr<TXmlNode> ParseInlineString(std::string_view xml) {
-        class TTree : public TXmlHandler {
-        public:
-            TXmlReader* R = nullptr;
-            TXmlTreeBuilder B;
-            void StartElement(const char* name, const char** attrs) override { B.Start(*R, name, attrs); }
-            void EndElement(const char*) override { B.End(); }
-            void Characters(const char* text, int length) override { B.Text(text, length); }
-        } h;
-        TXmlReader reader(h, Reader->PartName(), 64, false);
-        h.R = &reader;
-        reader.Parse(xml);
-        auto node = h.B.Take();
-        if (!node) throw Exception("XML error in \"" + Reader->PartName() + "\": empty inline string");
-        return node;
+        return ParseRawElement(xml, Reader->PartName(), nullptr);
     }
 };
 
-// Feeds a worksheet part to Expat, except for the contents of sheetData,
-// which go to the scanner: Expat sees "<sheetData ...>" directly followed by
-// "</sheetData>". The start tag is found in the byte stream and confirmed by
-// Expat (a "<sheetData" in a comment is no start tag).
+// Feeds a part to Expat, except for the contents of one element (sheetData
+// of a worksheet, the root of the shared strings), which go to the scanner:
+// Expat sees "<sheetData ...>" directly followed by "</sheetData>". The start
+// tag is found in the byte stream and confirmed by Expat through the
+// handler's flag (a "<sheetData" in a comment is no start tag).
 class TSheetStream {
 public:
-    TSheetStream(TXmlReader& reader, TWorksheetHandler& handler, int maxDepth)
-        : FReader(reader), FHandler(handler), FMaxDepth(maxDepth) {}
+    TSheetStream(TXmlReader& reader, TXLSXSheetScanner::THandler& handler, const bool& inTarget,
+                 TXLSXSheetScanner*& scannerSlot, std::string_view target, TXLSXSheetScanner::TMode mode, int maxDepth)
+        : FReader(reader), FHandler(handler), FInTarget(inTarget), FScannerSlot(scannerSlot), FTarget(target),
+          FMode(mode), FMaxDepth(maxDepth) {}
 
     void Feed(const char* d, size_t n) {
         if (FState == TState::Tail) {
@@ -865,7 +841,7 @@ private:
             }
             std::string_view name(FPending.data() + lt + 1, q - lt - 1);
             size_t colon = name.rfind(':');
-            if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != "sheetData") {
+            if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != FTarget) {
                 i = q;
                 continue;
             }
@@ -886,7 +862,7 @@ private:
                 return;
             }
             FReader.Feed(FPending.data(), r + 1);
-            if (!FHandler.InSheetData) {   // not the start tag of the sheet's sheetData
+            if (!FInTarget) {   // not the start tag of the element sought
                 FPending.erase(0, r + 1);
                 i = 0;
                 continue;
@@ -894,8 +870,9 @@ private:
             std::string rest = FPending.substr(r + 1);
             FPending.clear();
             FPending.shrink_to_fit();
-            FScanner = std::make_unique<TXLSXSheetScanner>(FHandler, FReader.PartName(), FReader.Line(), FMaxDepth);
-            FHandler.Scanner = FScanner.get();
+            FScanner = std::make_unique<TXLSXSheetScanner>(FHandler, FReader.PartName(), FReader.Line(), FMaxDepth,
+                                                           TXLSXSheetScanner::DefaultMaxUnit, FMode);
+            FScannerSlot = FScanner.get();
             FState = TState::Data;
             FScanner->Feed(rest.data(), rest.size());
             if (FScanner->Done()) EndData();
@@ -922,7 +899,11 @@ private:
     }
 
     TXmlReader& FReader;
-    TWorksheetHandler& FHandler;
+    TXLSXSheetScanner::THandler& FHandler;
+    const bool& FInTarget;
+    TXLSXSheetScanner*& FScannerSlot;
+    std::string_view FTarget;
+    TXLSXSheetScanner::TMode FMode;
     int FMaxDepth;
     TState FState = TState::Prefix;
     std::string FPending;
@@ -1010,6 +991,14 @@ void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
     }
 
     std::vector<TOpcRelationship> rootRels = ReadRels("");
+    // Strict Open XML (ISO/IEC 29500 strict) uses other namespaces throughout,
+    // in every part the writer would keep as it is: written back into a
+    // transitional package they would no longer be understood. Such files
+    // are refused before anything is read.
+    for (const auto& r : rootRels) {
+        if (OpcRelKind(r.Type) == "officeDocument" && r.Type.find(kStrictMark) != std::string::npos)
+            throw Exception(kStrictRefusal);
+    }
     std::string workbookPart;
     for (const auto& r : rootRels) {
         std::string_view kind = OpcRelKind(r.Type);
@@ -1055,11 +1044,106 @@ void TXLSReadXLSX::ReadStyles(const std::string& name) {
     styles.ReadXml = std::move(xml);
 }
 
+namespace {
+// Inflates an entry on a second thread while the caller's sink parses what
+// came before: for the big parts (a sheet of a million rows inflates to some
+// hundred megabytes) the two take about as long as each other. The worker
+// hands over buffers of 256 KiB and stays at most four ahead.
+void InflateAhead(TZipReader& zip, const TZipEntry& entry, const std::function<void(const char*, size_t)>& sink) {
+    struct TCancelled {};
+    constexpr size_t kBuffer = 256 * 1024;
+    constexpr size_t kAhead = 4;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::string> full;
+    std::vector<std::string> spare;
+    bool done = false, cancel = false;
+    std::exception_ptr error;
+
+    std::thread worker([&] {
+        try {
+            std::string cur;
+            cur.reserve(kBuffer + 65536);
+            auto push = [&] {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return cancel || full.size() < kAhead; });
+                if (cancel) throw TCancelled{};
+                full.push_back(std::move(cur));
+                if (!spare.empty()) {
+                    cur = std::move(spare.back());
+                    spare.pop_back();
+                } else {
+                    cur = std::string();
+                    cur.reserve(kBuffer + 65536);
+                }
+                cur.clear();
+                cv.notify_all();
+            };
+            zip.Read(entry, [&](const char* d, size_t n) {
+                cur.append(d, n);
+                if (cur.size() >= kBuffer) push();
+            });
+            if (!cur.empty()) push();
+        } catch (const TCancelled&) {
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m);
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+        cv.notify_all();
+    });
+    auto stop = [&] {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            cancel = true;
+        }
+        cv.notify_all();
+        worker.join();
+    };
+    try {
+        for (;;) {
+            std::string buf;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return done || !full.empty(); });
+                if (full.empty()) break;
+                buf = std::move(full.front());
+                full.pop_front();
+                cv.notify_all();
+            }
+            sink(buf.data(), buf.size());
+            std::lock_guard<std::mutex> lock(m);
+            spare.push_back(std::move(buf));
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+    worker.join();
+    if (error) std::rethrow_exception(error);
+}
+}  // namespace
+
+void TXLSReadXLSX::StreamEntry(const TZipEntry& entry, const std::function<void(const char*, size_t)>& sink) {
+    if (entry.Method == 8 && entry.UncompressedSize >= (4u << 20) && std::thread::hardware_concurrency() > 1)
+        InflateAhead(*FZip, entry, sink);
+    else
+        FZip->Read(entry, sink);
+}
+
 void TXLSReadXLSX::ReadSharedStrings(const std::string& name) {
     TSSTHandler h(*this, FWorkbook.Manager().SST);
-    TXmlReader reader(h, name, MaxDepth);
+    TXmlReader reader(h, name, MaxDepth, false);
     h.Reader = &reader;
-    StreamPart(name, h, reader);
+    TSheetStream stream(reader, h, h.InTarget, h.Scanner, "sst", TXLSXSheetScanner::TMode::SharedStrings, MaxDepth);
+    const TZipEntry* e = FZip->Find(name);
+    if (!e) throw Exception("The package has no part \"" + name + "\"");
+    FConsumed.insert(Lower(e->Name));
+    FCurrentPart = name;
+    FReported.clear();
+    StreamEntry(*e, [&](const char* p, size_t n) { stream.Feed(p, n); });
+    stream.Finish();
 }
 
 void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<TOpcRelationship>& rels) {
@@ -1067,6 +1151,8 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
     std::string xml = ReadPart(name, true);
     FCurrentPart = name;
     FReported.clear();
+    if (xml.find(kStrictMark) != std::string::npos && xml.find("spreadsheetml/main") != std::string::npos)
+        throw Exception(kStrictRefusal);
     auto root = ParseXmlTree(xml, name);
     if (root->LocalName() != "workbook") throw Exception("The part \"" + name + "\" is no workbook");
 
@@ -1159,13 +1245,13 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
     }
     TXmlReader reader(h, name, MaxDepth, false);
     h.Reader = &reader;
-    TSheetStream stream(reader, h, MaxDepth);
+    TSheetStream stream(reader, h, h.InSheetData, h.Scanner, "sheetData", TXLSXSheetScanner::TMode::SheetData, MaxDepth);
     const TZipEntry* e = FZip->Find(name);
     if (!e) throw Exception("The package has no part \"" + name + "\"");
     FConsumed.insert(Lower(e->Name));
     FCurrentPart = name;
     FReported.clear();
-    FZip->Read(*e, [&](const char* p, size_t n) { stream.Feed(p, n); });
+    StreamEntry(*e, [&](const char* p, size_t n) { stream.Feed(p, n); });
     stream.Finish();
     d.ColumnStyles = std::move(h.ColumnStyles);
     // The dimension as the file states it (continuing a sheet starts after
@@ -1256,4 +1342,60 @@ void XLSXShiftSheetIndexes(TXc12WorkbookSettings& settings, int index, int delta
     if (!settings.Read) return;
     ShiftIn(settings.BeforeSheets, settings.RootAttributes, index, delta, newCount);
     ShiftIn(settings.AfterSheets, settings.RootAttributes, index, delta, newCount);
+}
+
+void XLSXPruneKeptParts(TXc12Manager& m) {
+    if (m.KeptParts.empty()) return;
+    std::map<std::string, size_t> byName;   // lower-case name -> index in KeptParts
+    for (size_t i = 0; i < m.KeptParts.size(); ++i) byName[Lower(m.KeptParts[i].Name)] = i;
+    std::set<std::string> reached;
+    std::vector<std::string> todo;
+    auto reach = [&](const std::string& source, const TXc12Relationship& rel) {
+        if (rel.TargetMode == "External") return;
+        std::string target = Lower(OpcResolveTarget(source, rel.Target));
+        if (!target.empty() && reached.insert(target).second) todo.push_back(target);
+    };
+    for (const auto& r : m.KeptRootRels) reach("", r);
+    for (const auto& r : m.KeptWorkbookRels) {
+        std::string_view kind = OpcRelKind(r.Type);
+        if (kind == "chartsheet" || kind == "dialogsheet" || kind == "xlMacrosheet" || kind == "xlIntlMacrosheet") {
+            bool listed = false;
+            for (const auto& sh : m.Sheets) listed = listed || sh->KeptSheetRelId == r.Id;
+            if (!listed) continue;   // a deleted chart sheet: its part goes
+        }
+        reach(kWrittenWorkbookPart, r);
+    }
+    for (const auto& sh : m.Sheets)
+        for (const auto& r : sh->KeptRels) reach(kWrittenSheetPart, r);
+    // Onwards through the relationships of the kept parts reached.
+    while (!todo.empty()) {
+        std::string part = todo.back();
+        todo.pop_back();
+        auto it = byName.find(Lower(OpcRelsPartName(part)));
+        if (it == byName.end()) continue;
+        const TXc12KeptPart& rels = m.KeptParts[it->second];
+        auto own = byName.find(part);
+        std::string source = own != byName.end() ? m.KeptParts[own->second].Name : part;
+        for (const auto& r : OpcParseRelationships(rels.Data, rels.Name, source)) {
+            if (r.External) continue;
+            std::string target = Lower(r.Target);
+            if (reached.insert(target).second) todo.push_back(target);
+        }
+    }
+    // A part nothing refers to any more goes, with its own relationships
+    // (and so with its content-type override, which is written per part).
+    std::vector<TXc12KeptPart> kept;
+    for (auto& p : m.KeptParts) {
+        std::string lower = Lower(p.Name);
+        bool keep = reached.count(lower) > 0;
+        size_t slash = lower.rfind("/_rels/");
+        bool isRels = lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0;
+        if (isRels) {
+            std::string source = slash == std::string::npos ? lower.substr(6, lower.size() - 11)
+                                                            : lower.substr(0, slash) + "/" + lower.substr(slash + 7, lower.size() - slash - 12);
+            keep = source.empty() || reached.count(source) > 0;
+        }
+        if (keep) kept.push_back(std::move(p));
+    }
+    m.KeptParts = std::move(kept);
 }

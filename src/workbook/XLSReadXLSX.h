@@ -6,6 +6,7 @@
 // nothing. The calculation chain, the extended properties and printer
 // settings are dropped (they describe the old file and would be stale).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +45,8 @@ private:
     void ReadPackage(TZipReader& zip);
     std::string ReadPart(const std::string& name, bool required);
     void StreamPart(const std::string& name, TXmlHandler& handler, TXmlReader& reader);
+    // Inflates an entry to sink; big ones on a second thread, ahead of sink.
+    void StreamEntry(const TZipEntry& entry, const std::function<void(const char*, size_t)>& sink);
     std::vector<TOpcRelationship> ReadRels(const std::string& sourcePart);
     void ReadStyles(const std::string& name);
     void ReadSharedStrings(const std::string& name);
@@ -66,3 +69,9 @@ struct TXc12WorkbookSettings;
 // (sheet-scoped defined names, the active and first tab of the book views); a
 // name scoped to a deleted sheet goes with it.
 void XLSXShiftSheetIndexes(TXc12WorkbookSettings& settings, int index, int delta, int newCount);
+
+class TXc12Manager;
+// Drops the kept parts of a read workbook that nothing refers to any more
+// (the drawings, comments, tables ... of a deleted sheet), following the
+// relationships from the package, the workbook and the sheets.
+void XLSXPruneKeptParts(TXc12Manager& manager);

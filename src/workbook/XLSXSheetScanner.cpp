@@ -165,8 +165,10 @@ bool AllPlain(const char* p, const char* e) {
 
 }  // namespace
 
-TXLSXSheetScanner::TXLSXSheetScanner(THandler& handler, std::string partName, int firstLine, int maxDepth, size_t maxUnit)
-    : FHandler(handler), FPartName(std::move(partName)), FFirstLine(firstLine), FMaxDepth(maxDepth), FMaxUnit(maxUnit) {}
+TXLSXSheetScanner::TXLSXSheetScanner(THandler& handler, std::string partName, int firstLine, int maxDepth, size_t maxUnit,
+                                     TMode mode)
+    : FHandler(handler), FPartName(std::move(partName)), FFirstLine(firstLine), FMaxDepth(maxDepth), FMaxUnit(maxUnit),
+      FMode(mode) {}
 
 void TXLSXSheetScanner::CountLines(const char* b, const char* e) {
     // Line breaks as XML counts them: "\n", "\r" and "\r\n" are one each.
@@ -417,6 +419,51 @@ const char* TXLSXSheetScanner::ReadText(const char* p, const char* e, std::strin
     }
 }
 
+// An is or si element (tag parsed, ending at afterTag): plain when it holds
+// just one t element (xml:space allowed) or nothing; otherwise its raw XML.
+const char* TXLSXSheetScanner::ParseRichText(const char* tagStart, const char* afterTag, const char* e, const TTag& tag,
+                                             bool& plain, std::string_view& text, std::string_view& xml) {
+    plain = false;
+    text = xml = {};
+    if (tag.Kind == TKind::Empty) {
+        plain = true;
+        return afterTag;
+    }
+    const char* s = afterTag;
+    while (s < e && IsWs(*s)) ++s;
+    if (s + 1 >= e) return nullptr;
+    if (*s == '<' && s[1] != '!' && s[1] != '?') {
+        TTag tt;
+        const char* x = ParseTag(s, e, tt, FTmpAttrs, true);
+        if (!x) return nullptr;
+        if (tt.Kind == TKind::End) {   // nothing inside
+            if (tt.Name != tag.Name) Malformed(s, "mismatched tag");
+            plain = true;
+            return x;
+        }
+        bool spaceOnly = FTmpAttrs.empty() || (FTmpAttrs.size() == 1 && FTmpAttrs[0].Name == "xml:space");
+        if (tt.Name == "t" && spaceOnly) {
+            std::string_view body;
+            if (tt.Kind == TKind::Start && !(x = ReadText(x, e, tt.Name, body))) return nullptr;
+            while (x < e && IsWs(*x)) ++x;
+            if (x + 1 >= e) return nullptr;
+            if (*x == '<' && x[1] == '/') {
+                TTag et;
+                const char* y = ParseTag(x, e, et, FTmpAttrs, false);
+                if (!y) return nullptr;
+                if (et.Name != tag.Name) Malformed(x, "mismatched tag");
+                plain = true;
+                text = body;
+                return y;
+            }
+        }
+    }
+    const char* r = SkipElement(afterTag, e, FMode == TMode::SheetData ? 5 : 2);
+    if (!r) return nullptr;
+    xml = std::string_view(tagStart, size_t(r - tagStart));
+    return r;
+}
+
 // p right after the start tag of a cell. Returns the position after the
 // cell, having handed it over; nullptr when the buffer ends first.
 const char* TXLSXSheetScanner::ParseCell(const char* q, const char* e) {
@@ -474,43 +521,7 @@ const char* TXLSXSheetScanner::ParseCell(const char* q, const char* e) {
             c.HasIs = true;
             c.IsPlain = false;
             c.IsText = c.IsXml = {};
-            if (t.Kind == TKind::Empty) {
-                c.IsPlain = true;
-            } else {
-                // One plain t element (xml:space allowed) is the usual form.
-                const char* s = r;
-                while (s < e && IsWs(*s)) ++s;
-                if (s + 1 >= e) return nullptr;
-                bool plain = false;
-                if (*s == '<' && s[1] != '/' && s[1] != '!' && s[1] != '?') {
-                    TTag tt;
-                    const char* x = ParseTag(s, e, tt, FTmpAttrs, true);
-                    if (!x) return nullptr;
-                    bool spaceOnly = FTmpAttrs.empty() || (FTmpAttrs.size() == 1 && FTmpAttrs[0].Name == "xml:space");
-                    if (tt.Name == "t" && spaceOnly && tt.Kind != TKind::End) {
-                        std::string_view text;
-                        if (tt.Kind == TKind::Start && !(x = ReadText(x, e, tt.Name, text))) return nullptr;
-                        while (x < e && IsWs(*x)) ++x;
-                        if (x >= e) return nullptr;
-                        if (*x == '<') {
-                            TTag et;
-                            const char* y = ParseTag(x, e, et, FTmpAttrs, false);
-                            if (!y) return nullptr;
-                            if (et.Kind == TKind::End && et.Name == t.Name) {
-                                plain = true;
-                                c.IsPlain = true;
-                                c.IsText = text;
-                                r = y;
-                            }
-                        }
-                    }
-                }
-                if (!plain) {
-                    r = SkipElement(r, e, 5);
-                    if (!r) return nullptr;
-                    c.IsXml = std::string_view(q, size_t(r - q));
-                }
-            }
+            if (!(r = ParseRichText(q, r, e, t, c.IsPlain, c.IsText, c.IsXml))) return nullptr;
         } else {
             FHandler.OnUnknown(t.Name);
             if (t.Kind == TKind::Start && !(r = SkipElement(r, e, 5))) return nullptr;
@@ -557,6 +568,14 @@ size_t TXLSXSheetScanner::Scan(const char* b, const char* e) {
             p = r;
             continue;
         }
+        if (FMode == TMode::SharedStrings && local == "si") {
+            bool plain = false;
+            std::string_view text, xml;
+            if (!(r = ParseRichText(p, r, e, t, plain, text, xml))) break;
+            FHandler.OnString(plain, plain ? text : xml);
+            p = r;
+            continue;
+        }
         if (FInRow && local == "c") {
             FCellName = t.Name;
             if (t.Kind == TKind::Empty) {
@@ -571,7 +590,7 @@ size_t TXLSXSheetScanner::Scan(const char* b, const char* e) {
             p = r;
             continue;
         }
-        if (!FInRow && local == "row") {
+        if (!FInRow && local == "row" && FMode == TMode::SheetData) {
             FHandler.OnRow(FRowAttrs);
             if (t.Kind == TKind::Start) {
                 FInRow = true;
@@ -581,7 +600,7 @@ size_t TXLSXSheetScanner::Scan(const char* b, const char* e) {
             continue;
         }
         FHandler.OnUnknown(t.Name);
-        if (t.Kind == TKind::Start && !(r = SkipElement(r, e, FInRow ? 4 : 3))) break;
+        if (t.Kind == TKind::Start && !(r = SkipElement(r, e, FMode == TMode::SharedStrings ? 2 : FInRow ? 4 : 3))) break;
         p = r;
     }
     CountLines(b, p);

@@ -42,13 +42,19 @@ public:
         virtual void OnCell(const TCell& cell) = 0;
         // An element the scanner skipped (it was not a row, a cell or a part of a cell).
         virtual void OnUnknown(std::string_view qualifiedName) = 0;
+        // Shared-strings mode: one si element, as plain (decoded) text or as
+        // the raw XML of the whole element.
+        virtual void OnString(bool plain, std::string_view textOrXml) {}
     };
+    // What the scanner reads: the contents of sheetData, or those of the sst
+    // root of the shared-strings part (si elements, the same way).
+    enum class TMode { SheetData, SharedStrings };
 
     static constexpr std::size_t DefaultMaxUnit = 16u << 20;
 
     // firstLine: the line the sheetData start tag ends on (for messages).
     TXLSXSheetScanner(THandler& handler, std::string partName, int firstLine, int maxDepth = 256,
-                      std::size_t maxUnit = DefaultMaxUnit);
+                      std::size_t maxUnit = DefaultMaxUnit, TMode mode = TMode::SheetData);
 
     // Feeds the bytes that follow the sheetData start tag. Once the end tag
     // of sheetData is reached, Done() is true and Rest() holds the bytes from
@@ -72,6 +78,8 @@ private:
     std::size_t Scan(const char* begin, const char* end);
     const char* ParseTag(const char* p, const char* e, TTag& tag, std::vector<TAttr>& attrs, bool decode);
     const char* ParseCell(const char* p, const char* e);
+    const char* ParseRichText(const char* tagStart, const char* afterTag, const char* e, const TTag& tag, bool& plain,
+                              std::string_view& text, std::string_view& xml);
     const char* ReadText(const char* p, const char* e, std::string_view endName, std::string_view& text);
     const char* SkipElement(const char* p, const char* e, int depth);
     const char* SkipMarkup(const char* p, const char* e);
@@ -85,6 +93,7 @@ private:
     int FFirstLine;
     int FMaxDepth;
     std::size_t FMaxUnit;
+    TMode FMode;
     bool FDone = false;
     bool FInRow = false;
     std::string FRest;

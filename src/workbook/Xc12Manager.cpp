@@ -47,4 +47,5 @@ void TXc12Manager::DeleteSheet(std::size_t index) {
     }
     Sheets.erase(Sheets.begin() + static_cast<std::ptrdiff_t>(index));
     XLSXShiftSheetIndexes(Workbook, static_cast<int>(index), -1, static_cast<int>(Sheets.size()));
+    XLSXPruneKeptParts(*this);
 }
