@@ -256,6 +256,7 @@ void TXLSCellMMU::ReplaceRow(TBlock& block, std::uint32_t index, const std::vect
 }
 
 bool TXLSCellMMU::Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cellIn, TXLSCell* old) {
+    if (!FMeta.empty()) FMeta.erase(Key(col, row));
     TBlock& b = *BlockFor(row, true);
     std::uint32_t i = row % kRowsPerBlock;
     if (!b.Recs[i].Present()) b.Recs[i] = TXLSRowRecord::Default();
@@ -330,6 +331,7 @@ bool TXLSCellMMU::Remove(std::uint32_t col, std::uint32_t row, TXLSCell* old) {
     if (it == cells.end()) return false;
     if (old) *old = *it;
     if (it->Type == TXLSCellType::Formula) FFormulas.erase(Key(col, row));
+    if (!FMeta.empty()) FMeta.erase(Key(col, row));
     cells.erase(it);
     ReplaceRow(*b, i, cells);
     --FCellCount;
@@ -361,6 +363,15 @@ void TXLSCellMMU::SetFormula(std::uint32_t col, std::uint32_t row, const TXLSFor
     FFormulas[Key(col, row)] = formula;
 }
 
+const TXLSCellMeta* TXLSCellMMU::Meta(std::uint32_t col, std::uint32_t row) const {
+    auto it = FMeta.find(Key(col, row));
+    return it == FMeta.end() ? nullptr : &it->second;
+}
+
+void TXLSCellMMU::SetMeta(std::uint32_t col, std::uint32_t row, TXLSCellMeta meta) {
+    FMeta[Key(col, row)] = std::move(meta);
+}
+
 TXLSDimension TXLSCellMMU::CalcDimension() const {
     TXLSDimension d;
     TRowIterator rows(*this);
@@ -384,6 +395,7 @@ void TXLSCellMMU::Clear() {
     FBlocks.clear();
     FBlocks.shrink_to_fit();
     FFormulas.clear();
+    FMeta.clear();
     FCellCount = 0;
     FAppendRow = -1;
 }

@@ -40,6 +40,16 @@ struct TXLSFormula {
     std::uint8_t Value = 0;    // Boolean / Error result
 };
 
+// What a read cell carried beside its value, kept aside for writing it back
+// (rare): the cell and value metadata indexes (cm, vm: dynamic arrays, rich
+// values) and, for a date cell (t="d"), its ISO 8601 text as read. Any write
+// to the cell drops it (a new value is not described by the old metadata).
+struct TXLSCellMeta {
+    std::uint32_t Cm = 0;
+    std::uint32_t Vm = 0;
+    std::string DateText;
+};
+
 // Rounds a number the way the store keeps it: to 12 decimals, halves to even,
 // except values whose integer part is 0 and which are below 1e-8 (zero, all of
 // (-1, 0] and tiny positive values), which stay unchanged.
@@ -72,6 +82,11 @@ public:
     // Formula side table (cells of type Formula).
     const TXLSFormula* Formula(std::uint32_t col, std::uint32_t row) const;
     void SetFormula(std::uint32_t col, std::uint32_t row, const TXLSFormula& formula, std::uint16_t style = 0);
+
+    // Metadata of read cells (see TXLSCellMeta); set after the cell.
+    const TXLSCellMeta* Meta(std::uint32_t col, std::uint32_t row) const;
+    void SetMeta(std::uint32_t col, std::uint32_t row, TXLSCellMeta meta);
+    bool HasMeta() const { return !FMeta.empty(); }
 
     // Dimension of the cells that hold a value (blank cells do not count).
     TXLSDimension CalcDimension() const;
@@ -145,4 +160,5 @@ private:
     std::int64_t FAppendRow = -1;
     std::int32_t FAppendCol = -1;
     std::unordered_map<std::uint64_t, TXLSFormula> FFormulas;
+    std::unordered_map<std::uint64_t, TXLSCellMeta> FMeta;
 };

@@ -394,6 +394,73 @@ bool ParseUIntView(std::string_view s, uint64_t& value) {
     return true;
 }
 
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+// The value of a date cell (t="d": ISO 8601, "2024-03-05", "2024-03-05T10:20:30.5Z",
+// or a time alone, "10:20:30") as a serial day number of the 1900 date system.
+bool ParseIsoDate(std::string_view s, double& serial) {
+    size_t i = 0;
+    auto num = [&](int n, int& out) {
+        if (i + size_t(n) > s.size()) return false;
+        out = 0;
+        for (int k = 0; k < n; ++k) {
+            unsigned d = unsigned(s[i + size_t(k)] - '0');
+            if (d > 9) return false;
+            out = out * 10 + int(d);
+        }
+        i += size_t(n);
+        return true;
+    };
+    auto lit = [&](char c) { return i < s.size() && s[i] == c ? (++i, true) : false; };
+    double days = 0;
+    if (s.size() >= 10 && s[4] == '-') {
+        int y, m, d;
+        if (!num(4, y) || !lit('-') || !num(2, m) || !lit('-') || !num(2, d)) return false;
+        static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+        if (m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return false;
+        days = double(DaysFromCivil(y, unsigned(m), unsigned(d)) - DaysFromCivil(1899, 12, 30));
+        if (i == s.size()) {
+            serial = days;
+            return true;
+        }
+        if (!lit('T') && !lit(' ')) return false;
+    }
+    int hh, mm, ss = 0;
+    double frac = 0;
+    if (!num(2, hh) || !lit(':') || !num(2, mm)) return false;
+    if (lit(':')) {
+        if (!num(2, ss)) return false;
+        if (lit('.') || lit(',')) {
+            double scale = 0.1;
+            size_t start = i;
+            while (i < s.size() && unsigned(s[i] - '0') < 10) {
+                frac += (s[i] - '0') * scale;
+                scale /= 10;
+                ++i;
+            }
+            if (i == start) return false;
+        }
+    }
+    // A zone: the text is kept as it is; the serial number is the local time written.
+    if (!lit('Z') && (lit('+') || lit('-'))) {
+        int zh, zm = 0;
+        if (!num(2, zh)) return false;
+        if (lit(':') ? !num(2, zm) : (i < s.size() && !num(2, zm))) return false;
+    }
+    if (i != s.size() || hh > 24 || mm > 59 || ss > 60) return false;
+    serial = days + (hh * 3600 + mm * 60 + ss + frac) / 86400.0;
+    return true;
+}
+
 // A cell value as a double: plain integers (the common case) directly, the
 // rest through from_chars and, for forms it does not take ("+1", " 1"), strtod.
 bool ParseNumber(std::string_view v, double& d) {
@@ -454,6 +521,7 @@ public:
     int64_t Row = -1;
     int64_t Col = -1;
     uint16_t CellStyle = 0;
+    uint32_t CellCm = 0, CellVm = 0;   // cell and value metadata indexes (kept aside)
     enum class TKind { Number, Shared, Inline, Bool, Error, Str, Date } Kind = TKind::Number;
     std::vector<TXc12ColumnStyle> ColumnStyles;   // given to the sheet after its cells
 
@@ -653,6 +721,7 @@ public:
         if (Row < 0) Row = 0;
         int64_t c = Col + 1;
         CellStyle = 0;
+        CellCm = CellVm = 0;
         Kind = TKind::Number;
         for (const TAttr& a : sc.Attrs) {
             std::string_view n = a.Name.size() == 1 ? a.Name : Local(a.Name);
@@ -674,16 +743,22 @@ public:
                 else if (v == "str") Kind = TKind::Str;
                 else if (v == "d") Kind = TKind::Date;
                 else Kind = TKind::Number;
+            } else if (n == "cm" || n == "vm") {
+                uint64_t x = 0;
+                if (ParseUIntView(v, x) && x <= 0xFFFFFFFFu) (n == "cm" ? CellCm : CellVm) = uint32_t(x);
             } else if (!IsDecl(a.Name)) {
                 UnknownAttr(a.Name);
             }
         }
         if (c >= XLSX_MAX_COLS) BadRef("cell", "(after XFD)");
         Col = c;
-        StoreCell(sc, uint32_t(Col), uint32_t(Row));
+        std::string dateText;
+        StoreCell(sc, uint32_t(Col), uint32_t(Row), dateText);
+        if (CellCm || CellVm || !dateText.empty())
+            Data.Cells.SetMeta(uint32_t(Col), uint32_t(Row), TXLSCellMeta{CellCm, CellVm, std::move(dateText)});
     }
 
-    void StoreCell(const TXLSXSheetScanner::TCell& sc, uint32_t col, uint32_t row) {
+    void StoreCell(const TXLSXSheetScanner::TCell& sc, uint32_t col, uint32_t row, std::string& dateText) {
         std::string_view V = sc.V;
         bool HasV = sc.HasV;
         if (sc.HasF) {
@@ -732,9 +807,21 @@ public:
                 PutString(col, row, uint32_t(idx));
                 return;
             }
-            case TKind::Inline:
-            case TKind::Str:
             case TKind::Date: {
+                // A date cell keeps its value as a serial number (what Excel
+                // makes of it) and its text, which is written back as it was.
+                double serial = 0;
+                if (HasV && !sc.HasIs && V.size() <= 40 && ParseIsoDate(V, serial)) {
+                    cell.Type = TXLSCellType::Number;
+                    cell.Number = serial;
+                    Put(cell, row);
+                    dateText.assign(V);
+                    return;
+                }
+                [[fallthrough]];
+            }
+            case TKind::Inline:
+            case TKind::Str: {
                 // Inline strings become shared ones; plain texts share slots.
                 if (sc.HasIs) {
                     if (sc.IsPlain) {

@@ -302,6 +302,7 @@ void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& shee
     TXLSCellMMU::TRowIterator rows(sheet.Cells);
     TXLSCellMMU::TRowView v;
     TXLSCell c;
+    const bool hasMeta = sheet.Cells.HasMeta();
     while (rows.Next(v)) {
         const TXLSRowRecord& rec = v.Rec;
         if (v.Begin == v.End && rec.Height == XLS_DEFAULT_ROW_HEIGHT && rec.Style == 0 && (rec.Flags & ~rfPresent) == 0 &&
@@ -353,6 +354,27 @@ void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& shee
                 LIT(p, "s=\"");
                 p = PutUInt(p, c.Style);
                 LIT(p, "\" ");
+            }
+            // Metadata a read cell carried (its text is bounded by the reader).
+            const TXLSCellMeta* meta = hasMeta ? sheet.Cells.Meta(c.Col, v.Row) : nullptr;
+            if (meta) {
+                if (meta->Cm) {
+                    LIT(p, "cm=\"");
+                    p = PutUInt(p, meta->Cm);
+                    LIT(p, "\" ");
+                }
+                if (meta->Vm) {
+                    LIT(p, "vm=\"");
+                    p = PutUInt(p, meta->Vm);
+                    LIT(p, "\" ");
+                }
+                if (c.Type == TXLSCellType::Number && !meta->DateText.empty()) {
+                    LIT(p, "t=\"d\" >\r<v>");
+                    p = PutLit(p, meta->DateText.data(), meta->DateText.size());
+                    LIT(p, "</v>\r</c>\r");
+                    w.Advance(p);
+                    continue;
+                }
             }
             switch (c.Type) {
             case TXLSCellType::Blank:

@@ -102,6 +102,11 @@ const char* Decode(const char* p, const char* e, bool attr, bool cdata, std::str
         out.append(run, size_t(p - run));
         if (p >= e) break;
         unsigned char c = static_cast<unsigned char>(*p);
+        if (cdata && (c == '&' || c == '<')) {   // no markup in a CDATA section
+            out += char(c);
+            ++p;
+            continue;
+        }
         if (c == '&') {
             if (cdata) {
                 out += '&';
@@ -410,7 +415,7 @@ const char* TXLSXSheetScanner::ReadText(const char* p, const char* e, std::strin
         TTag t;
         const char* r = ParseTag(lt, e, t, FTmpAttrs, false);
         if (!r) return nullptr;
-        FHandler.OnUnknown(t.Name);
+        FUnknown.push_back(t.Name);
         if (t.Kind == TKind::Start) {
             r = SkipElement(r, e, 6);
             if (!r) return nullptr;
@@ -523,7 +528,7 @@ const char* TXLSXSheetScanner::ParseCell(const char* q, const char* e) {
             c.IsText = c.IsXml = {};
             if (!(r = ParseRichText(q, r, e, t, c.IsPlain, c.IsText, c.IsXml))) return nullptr;
         } else {
-            FHandler.OnUnknown(t.Name);
+            FUnknown.push_back(t.Name);
             if (t.Kind == TKind::Start && !(r = SkipElement(r, e, 5))) return nullptr;
         }
         q = r;
@@ -535,32 +540,40 @@ const char* TXLSXSheetScanner::ParseCell(const char* q, const char* e) {
 size_t TXLSXSheetScanner::Scan(const char* b, const char* e) {
     FScanBase = b;
     const char* p = b;
-    while (p < e) {
+    bool whole = true;
+    // Unknown elements are reported once their unit is complete (an
+    // unfinished one is parsed again with the next chunk).
+    auto flush = [&] {
+        for (std::string_view n : FUnknown) FHandler.OnUnknown(n);
+        FUnknown.clear();
+    };
+    for (;; flush()) {
+        if (p >= e) { whole = false; break; }
         FScratchUsed = 0;
         if (*p != '<') {   // white space between rows and cells
             const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
             if (!lt) {
                 p = e;
-                break;
+                continue;
             }
             p = lt;
             continue;
         }
-        if (p + 1 >= e) break;
+        if (p + 1 >= e) { whole = false; break; }
         char n = p[1];
         if (n == '!' || n == '?') {
             const char* r = SkipMarkup(p, e);
-            if (!r) break;
+            if (!r) { whole = false; break; }
             p = r;
             continue;
         }
         if (n == '/' && !FInRow) {   // the end of sheetData: the caller's XML parser takes it from here
             FDone = true;
-            break;
+            { whole = false; break; }
         }
         TTag t;
         const char* r = ParseTag(p, e, t, FInRow ? FCell.Attrs : FRowAttrs, true);
-        if (!r) break;
+        if (!r) { whole = false; break; }
         std::string_view local = LocalName(t.Name);
         if (t.Kind == TKind::End) {   // only a row can end here
             if (local != "row" || t.Name != FRowName) Malformed(p, "mismatched tag");
@@ -571,7 +584,7 @@ size_t TXLSXSheetScanner::Scan(const char* b, const char* e) {
         if (FMode == TMode::SharedStrings && local == "si") {
             bool plain = false;
             std::string_view text, xml;
-            if (!(r = ParseRichText(p, r, e, t, plain, text, xml))) break;
+            if (!(r = ParseRichText(p, r, e, t, plain, text, xml))) { whole = false; break; }
             FHandler.OnString(plain, plain ? text : xml);
             p = r;
             continue;
@@ -585,7 +598,7 @@ size_t TXLSXSheetScanner::Scan(const char* b, const char* e) {
                 c.FAttrs.clear();
                 FHandler.OnCell(c);
             } else if (!(r = ParseCell(r, e))) {
-                break;
+                { whole = false; break; }
             }
             p = r;
             continue;
@@ -599,10 +612,11 @@ size_t TXLSXSheetScanner::Scan(const char* b, const char* e) {
             p = r;
             continue;
         }
-        FHandler.OnUnknown(t.Name);
-        if (t.Kind == TKind::Start && !(r = SkipElement(r, e, FMode == TMode::SharedStrings ? 2 : FInRow ? 4 : 3))) break;
+        FUnknown.push_back(t.Name);
+        if (t.Kind == TKind::Start && !(r = SkipElement(r, e, FMode == TMode::SharedStrings ? 2 : FInRow ? 4 : 3))) { whole = false; break; }
         p = r;
     }
+    if (!whole) FUnknown.clear();
     CountLines(b, p);
     FScanBase = nullptr;
     return size_t(p - b);

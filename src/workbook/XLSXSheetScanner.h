@@ -107,5 +107,5 @@ private:
     std::vector<TAttr> FRowAttrs, FTmpAttrs;
     std::deque<std::string> FScratch;  // decoded texts of the current unit (stable addresses)
     std::size_t FScratchUsed = 0;
-    std::vector<std::string_view> FSegments;
+    std::vector<std::string_view> FUnknown;   // elements skipped in the unit being read
 };

@@ -394,3 +394,131 @@ with zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as z:
     EXPECT_NE(sheet1.find("<pageSetup"), std::string::npos);
     EXPECT_EQ(sheet1.find("rId98"), std::string::npos) << sheet1;
 }
+
+// What a read cell carries beside its value stays: dates written as ISO 8601
+// text (t="d") read back as the same dates, cell and value metadata indexes
+// are written again. The parts of a replaced sheet (its comments, its chart)
+// leave the package with their content types and relationships.
+TEST(XLSReadXLSXKeep, DateCellsMetadataAndPartsOfADeletedSheet) {
+    TempDir dir;
+    const char* kMake = R"PY(
+import sys, zipfile, datetime, openpyxl
+from openpyxl.comments import Comment
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook(iso_dates=True)
+k = wb.active
+k.title = "Keep"
+k["A1"] = datetime.datetime(2024, 3, 5, 10, 20, 30)
+k["A2"] = datetime.datetime(2023, 12, 31)
+k["B1"] = "=SEQUENCE(3)"
+k["C1"] = 5
+k["A3"].comment = Comment("kept", "me")
+t = wb.create_sheet("T")
+t["A1"] = 1
+t["A1"].comment = Comment("goes", "me")
+chart = BarChart()
+chart.add_data(Reference(t, min_col=1, min_row=1, max_row=1))
+t.add_chart(chart, "C3")
+wb.save(sys.argv[1] + ".tmp")
+zin = zipfile.ZipFile(sys.argv[1] + ".tmp")
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for i in zin.infolist():
+        data = zin.read(i.filename)
+        if i.filename == "xl/worksheets/sheet1.xml":
+            assert b't="d"' in data
+            data = data.replace(b'<c r="B1"', b'<c r="B1" cm="1"', 1).replace(b'<c r="C1"', b'<c r="C1" vm="2"', 1)
+        z.writestr(i.filename, data)
+)PY";
+    const char* kCheck = R"PY(
+import sys, zipfile, re, openpyxl
+a, b = openpyxl.load_workbook(sys.argv[1])["Keep"], openpyxl.load_workbook(sys.argv[2])["Keep"]
+out = []
+for c in ("A1", "A2", "B1", "C1"):
+    if a[c].value != b[c].value or type(a[c].value) != type(b[c].value): out.append("%s %r %r" % (c, a[c].value, b[c].value))
+if (b["A3"].comment and b["A3"].comment.text) != "kept": out.append("comment")
+z = zipfile.ZipFile(sys.argv[2])
+names = set(z.namelist())
+sheet = z.read("xl/worksheets/sheet1.xml").decode()
+for pat in (r'<c r="B1"[^>]* cm="1"', r'<c r="C1"[^>]* vm="2"', r'<c r="A1"[^>]* t="d" >\s*<v>2024-03-05T10:20:30</v>'):
+    if not re.search(pat, sheet): out.append("missing " + pat)
+kinds = lambda names: [len([n for n in names if re.match(p, n)]) for p in (r"xl/charts/.*\.xml$", r"xl/drawings/drawing\d+\.xml$", r"xl/comments/comment\d+\.xml$", r"xl/drawings/.*\.vml$")]
+if kinds(zipfile.ZipFile(sys.argv[1]).namelist()) != [1, 1, 2, 2]: out.append("input %r" % kinds(zipfile.ZipFile(sys.argv[1]).namelist()))
+if kinds(names) != [0, 0, 1, 1]: out.append("parts %r" % kinds(names))
+ct = z.read("[Content_Types].xml").decode()
+for p in re.findall(r'PartName="/([^"]+)"', ct):
+    if p not in names: out.append("override without part " + p)
+for n in names:
+    if n.endswith(".rels"):
+        base = n.replace("_rels/", "")[:-5]
+        if base and base not in names: out.append("rels without part " + n)
+        for t in re.findall(r'Target="([^"]+)"', z.read(n).decode()):
+            if "://" in t: continue
+            d = "" if "/" not in base else base.rsplit("/", 1)[0]
+            parts = (t.lstrip("/") if t.startswith("/") else (d + "/" + t if d else t)).split("/")
+            stack = []
+            for s in parts:
+                if s == "..": stack.pop()
+                elif s: stack.append(s)
+            if "/".join(stack) not in names: out.append("dangling %s -> %s" % (n, t))
+print("\n".join(out) or "OK")
+)PY";
+    std::string in = dir.File("in.xlsx"), out = dir.File("out.xlsx"), text;
+    ASSERT_EQ(RunPython(kMake, {in}, &text), 0) << text;
+    TXLSDocument doc;
+    doc.Filename = in;
+    doc.Read();
+    TXLSCell cell;
+    ASSERT_TRUE(doc.Items(0).GetCell(0, 0, cell));
+    EXPECT_EQ(cell.Type, TXLSCellType::Number);
+    EXPECT_NEAR(cell.Number, 45356 + (10 * 3600 + 20 * 60 + 30) / 86400.0, 1e-9);
+    ASSERT_TRUE(doc.Items(0).GetCell(0, 1, cell));
+    EXPECT_EQ(cell.Number, 45291);
+    ASSERT_EQ(doc.Count(), 2);
+    doc.Delete(1, 1);
+    doc.Insert(1, 1);
+    doc.Items(1).SetName("T");
+    doc.Items(1).SetAsFloat(0, 0, 2);
+    doc.Filename = out;
+    doc.Write();
+    ASSERT_EQ(RunPython(kCheck, {in, out}, &text), 0) << text;
+    EXPECT_EQ(text, "OK\n");
+}
+
+// Strict Open XML is refused with a clear error; so is a row beyond the sheet.
+TEST(XLSReadXLSXKeep, StrictPackagesAndRowsBeyondTheSheetAreRefused) {
+    TempDir dir;
+    const char* kMake = R"PY(
+import sys, zipfile
+path, kind = sys.argv[1], sys.argv[2]
+strict = kind == "strict"
+rel = "http://purl.oclc.org/ooxml/officeDocument/relationships" if strict else "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+main = "http://purl.oclc.org/ooxml/spreadsheetml/main" if strict else "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+row = '<row r="1048577"><c r="A1048577"><v>1</v></c></row>' if kind == "row" else '<row r="1"><c r="A1"><v>1</v></c></row>'
+with zipfile.ZipFile(path, "w") as z:
+    z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>')
+    z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>' % rel)
+    z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % rel)
+    z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (main, rel))
+    z.writestr("xl/worksheets/sheet1.xml", '<?xml version="1.0"?><worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (main, row))
+)PY";
+    const struct {
+        const char* Kind;
+        const char* Error;
+    } cases[] = {
+        {"strict", "saved as Strict Open XML, which can not be read"},
+        {"row", "Invalid row reference \"1048577\" in \"xl/worksheets/sheet1.xml\" at line 1"},
+        {"plain", ""},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.File(std::string(c.Kind) + ".xlsx"), text;
+        ASSERT_EQ(RunPython(kMake, {path, c.Kind}, &text), 0) << text;
+        std::string msg = ErrorOf([&] {
+            TXLSDocument doc;
+            doc.Filename = path;
+            doc.Read();
+            EXPECT_EQ(doc.Items(0).GetAsString(0, 0), "1");
+        });
+        if (*c.Error) EXPECT_NE(msg.find(c.Error), std::string::npos) << c.Kind << ": " << msg;
+        else EXPECT_EQ(msg, "") << c.Kind;
+    }
+}
