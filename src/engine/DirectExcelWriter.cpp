@@ -8,6 +8,7 @@
 #include "db/ValueText.h"
 #include "platform/Folders.h"
 #include "workbook/XLSDocument.h"
+#include "workbook/XLSTypes.h"
 
 REGISTER_CLASS(TDirectExcelWriter);
 
@@ -112,6 +113,8 @@ void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) 
             constexpr std::int64_t kLimit = 1000000000000000;  // 10^15
             TCellKind kind = CellKind(column);
             if ((kind == ckNumber || kind == ckExactNumber) && value.Integer > -kLimit && value.Integer < kLimit) {
+                FRowTouched = true;
+                if (column > FRowLastColumn) FRowLastColumn = column;
                 FSheet->SetAsFloat(col, row, static_cast<double>(value.Integer));
                 return;
             }
@@ -121,6 +124,8 @@ void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) 
             // Its shortest text reads back as the same double; exact decimals count their
             // digits on the text below.
             if (CellKind(column) == ckNumber && std::isfinite(value.Float)) {
+                FRowTouched = true;
+                if (column > FRowLastColumn) FRowLastColumn = column;
                 FSheet->SetAsFloat(col, row, value.Float);
                 return;
             }
@@ -139,6 +144,8 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
             if (text.empty()) return;  // NULL: the cell stays empty
             double value;
             if (ParseCellNumber(text, value, kind == ckExactNumber)) {
+                FRowTouched = true;
+                if (column > FRowLastColumn) FRowLastColumn = column;
                 FSheet->SetAsFloat(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), value);
                 return;
             }
@@ -154,15 +161,54 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
             break;
     }
     if (text.empty()) return;
+    if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS) throw Exception("Index out of range");
+    if (column > FRowLastColumn) FRowLastColumn = column;
+    FTextColumns.push_back(static_cast<std::uint32_t>(column));
     if (text.size() > 32767)
-        FSheet->SetAsString(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow),
-                            CutCellText(text));
+        FTextChars += CutCellText(text);
     else
-        FSheet->SetAsString(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), text);
+        FTextChars.append(text);
+    FTextEnds.push_back(static_cast<std::uint32_t>(FTextChars.size()));
+}
+
+void TDirectExcelWriter::BeginRecord() {
+    // A row given up half-way (a value was refused) leaves nothing behind in the sheet.
+    if (FRowTouched || !FTextColumns.empty()) DiscardRow();
+}
+
+void TDirectExcelWriter::DiscardRow() {
+    if (FRowTouched && FSheet)
+        for (int c = 0; c <= FRowLastColumn; ++c)
+            FSheet->ClearCell(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(FCurrentRow));
+    FRowTouched = false;
+    FRowLastColumn = -1;
+    FTextColumns.clear();
+    FTextEnds.clear();
+    FTextChars.clear();
+}
+
+void TDirectExcelWriter::EndRow() {
+    if (!FTextColumns.empty()) {
+        FTextViews.clear();
+        std::uint32_t start = 0;
+        for (std::uint32_t end : FTextEnds) {
+            FTextViews.emplace_back(FTextChars.data() + start, end - start);
+            start = end;
+        }
+        FRowTouched = true;
+        FSheet->SetAsStrings(static_cast<std::uint32_t>(FCurrentRow), FTextColumns.data(), FTextViews.data(),
+                             FTextViews.size());
+        FTextColumns.clear();
+        FTextEnds.clear();
+        FTextChars.clear();
+    }
+    FRowTouched = false;
+    FRowLastColumn = -1;
 }
 
 void TDirectExcelWriter::SaveWorkbook() {
     if (!FWorkbook) return;
+    if (FRowTouched || !FTextColumns.empty()) DiscardRow();
     FWorkbook->Write();
     FWorkbook.reset();
     FSheet = nullptr;

@@ -1,6 +1,8 @@
 #include "workbook/XLSWorksheet.h"
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "app/Exception.h"
 #include "workbook/XLSWorkbook.h"
@@ -73,6 +75,30 @@ void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, std::strin
     // Add before the old entry is released, so rewriting the same text keeps its slot.
     cell.SST = FWorkbook.Manager().SST.AddString(text);
     Put(col, row, cell);
+}
+
+void TXLSWorksheet::SetAsStrings(std::uint32_t row, const std::uint32_t* cols, const std::string_view* texts,
+                                 std::size_t count) {
+    if (count == 0) return;
+    for (std::size_t k = 0; k < count; ++k) CheckPlace(cols[k], row);
+    if (FData.Cells.HasFormulas()) {
+        for (std::size_t k = 0; k < count; ++k) SetAsString(cols[k], row, texts[k]);
+        return;
+    }
+    std::uint32_t slots[64];
+    std::vector<std::uint32_t> more;
+    std::uint32_t* indexes = slots;
+    if (count > std::size(slots)) {
+        more.resize(count);
+        indexes = more.data();
+    }
+    FWorkbook.Manager().SST.AddStrings(texts, count, indexes);
+    for (std::size_t k = 0; k < count; ++k) {
+        TXLSCell cell;
+        cell.Type = TXLSCellType::String;
+        cell.SST = indexes[k];
+        Put(cols[k], row, cell);
+    }
 }
 
 void TXLSWorksheet::SetAsFloat(std::uint32_t col, std::uint32_t row, double value) { SetNumberStyled(col, row, value, 0); }

@@ -155,8 +155,36 @@ std::uint32_t TXc12DataSST::NewSlot(std::string_view text, std::uint32_t refs) {
     return index;
 }
 
-std::uint32_t TXc12DataSST::AddString(std::string_view text) {
-    std::uint32_t hash = HashText(text);
+std::uint32_t TXc12DataSST::AddString(std::string_view text) { return AddHashed(text, HashText(text)); }
+
+void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, std::uint32_t* indexes) {
+    constexpr std::size_t kGroup = 16;
+    std::uint32_t hashes[kGroup];
+    while (count > 0) {
+        std::size_t n = count < kGroup ? count : kGroup;
+        // Bring in, for all texts of the group at once, the hash slot, then the entry it
+        // names, then that entry's text; the real lookups below then mostly hit the cache.
+        std::size_t mask = FHash.size() - 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            hashes[k] = HashText(texts[k]);
+            __builtin_prefetch(&FHash[hashes[k] & mask]);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint64_t v = FHash[hashes[k] & mask];
+            if (v && static_cast<std::uint32_t>(v >> 32) == hashes[k]) __builtin_prefetch(&FEntries[static_cast<std::uint32_t>(v) - 1]);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint64_t v = FHash[hashes[k] & mask];
+            if (v && static_cast<std::uint32_t>(v >> 32) == hashes[k]) __builtin_prefetch(FEntries[static_cast<std::uint32_t>(v) - 1].Text);
+        }
+        for (std::size_t k = 0; k < n; ++k) indexes[k] = AddHashed(texts[k], hashes[k]);
+        texts += n;
+        indexes += n;
+        count -= n;
+    }
+}
+
+std::uint32_t TXc12DataSST::AddHashed(std::string_view text, std::uint32_t hash) {
     std::uint32_t index;
     if (HashFind(text, hash, index)) {
         ++FEntries[index].Refs;

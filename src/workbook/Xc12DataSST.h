@@ -26,6 +26,9 @@ public:
 
     // Finds or adds text and counts one more reference to it; returns its slot.
     std::uint32_t AddString(std::string_view text);
+    // AddString for several texts in order, slots into indexes. The lookups of a
+    // large table miss the caches; here they overlap instead of waiting one by one.
+    void AddStrings(const std::string_view* texts, std::size_t count, std::uint32_t* indexes);
     // One reference less; an entry reaching 0 is freed and its slot becomes a hole.
     // Raises "Index out of range" for a slot outside the table.
     void Release(std::uint32_t index);
@@ -71,6 +74,7 @@ private:
     };
     static constexpr std::uint32_t kHole = 0xFFFFFFFFu;
 
+    std::uint32_t AddHashed(std::string_view text, std::uint32_t hash);
     std::uint32_t NewSlot(std::string_view text, std::uint32_t refs);
     const char* StoreText(std::string_view text);
     void HashInsert(std::uint32_t hash, std::uint32_t index);

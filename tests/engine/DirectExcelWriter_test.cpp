@@ -110,6 +110,29 @@ TEST(DirectExcelWriter, NativeValuesMakeTheCellsTheirTextWould) {
     EXPECT_EQ(native, dump("text.xlsx"));
 }
 
+TEST(DirectExcelWriter, ARowRefusedHalfWayLeavesNothingBehind) {
+    TempDir dir;
+    TDirectExcelWriter w;
+    w.SetPath(dir.File("t.xlsx"));
+    w.SetSheetName("T");
+    w.SetSaveType("Replace");
+    w.SetFieldNames({"a", "b"});
+    w.SetSourceFields({"a", "b"}, {{"a", ftString}, {"b", ftInteger}});
+    w.BeforeWork();
+    w.BeginRecord();
+    w.SetValue(0, "refused row");
+    w.SetValue(1, "5");
+    EXPECT_THROW(w.SetValue(20000, "x"), Exception);  // past the last column: the row is given up
+    w.BeginRecord();
+    w.SetValue(0, "next row");
+    w.SetValue(1, "");
+    w.Write();
+    w.BeginRecord();
+    w.SetValue(0, "unfinished last row");
+    w.AfterWork();
+    EXPECT_EQ(Dump(dir.File("t.xlsx")), "#T\ns:a|s:b\ns:next row|-\n");
+}
+
 TEST(DirectExcelWriter, SheetNamesStayUniqueAndValid) {
     TempDir dir;
     TDirectExcelWriter w;

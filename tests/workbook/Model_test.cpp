@@ -121,6 +121,32 @@ TEST(WorkbookModel, SharedStringsAreCounted) {
     EXPECT_THROW(sst.Release(7), Exception);
 }
 
+TEST(WorkbookModel, RowsOfStringsAtOnceCountAsOneByOne) {
+    TXLSDocument doc;
+    auto& s = doc.Items(0);
+    auto& sst = doc.Manager().SST;
+    s.SetAsString(3, 0, "b");
+    // More texts than one prefetch group, repeats within the call and of earlier texts.
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> cols;
+    for (std::uint32_t c = 0; c < 40; ++c) {
+        texts.push_back(c % 3 == 0 ? "a" : c % 3 == 1 ? "b" : "t" + std::to_string(c));
+        cols.push_back(c);
+    }
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    s.SetAsStrings(1, cols.data(), views.data(), views.size());
+    EXPECT_EQ(sst.Count(), 2u + 13u);
+    EXPECT_EQ(sst.Text(0), "b");
+    EXPECT_EQ(sst.Text(1), "a");
+    EXPECT_EQ(sst.RefCount(0), 1u + 13u);
+    EXPECT_EQ(sst.RefCount(1), 14u);
+    for (std::uint32_t c = 0; c < 40; ++c) EXPECT_EQ(s.GetAsString(c, 1), texts[c]);
+    // Overwriting releases the old texts as single cells do.
+    s.SetAsStrings(1, cols.data(), views.data(), 3);
+    EXPECT_EQ(sst.RefCount(1), 14u);
+    EXPECT_THROW(s.SetAsStrings(1, std::vector<std::uint32_t>{16384}.data(), views.data(), 1), Exception);
+}
+
 TEST(WorkbookModel, CellsInAnyOrderAndDimensions) {
     TXLSDocument doc;
     auto& s = doc.Items(0);
