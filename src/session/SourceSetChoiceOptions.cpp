@@ -69,8 +69,16 @@ void TSchemaChoiceOptions::ConfigItem(TSourceOptions* source, int index) {
     if (index < 0 || index >= ItemCount())
         throw Exception("TSchemaChoiceOptions.ConfigItem(" + std::to_string(index) + ")");
     if (auto* table = dynamic_cast<TTableSourceOptions*>(source)) table->SetSchema(FSchemaOptions->SourceSchema);
+    // Tables into one sheet: every column of the previous table, in its order, means
+    // every column of this one too. Narrowing a wider table to the first one's column
+    // positions would drop its extra columns unnoticed; read whole, the column check
+    // refuses it instead.
+    bool allOfPrevious = source->SetType == "SetTypeNTo1" && !source->MapColumns && !source->FieldNames.empty() &&
+                         source->Columns.size() == source->FieldNames.size();
+    for (size_t i = 0; allOfPrevious && i < source->Columns.size(); ++i)
+        allOfPrevious = source->Columns[i] == std::to_string(i);
     source->SetItemName(FItemsOptions->SelectedItems[static_cast<size_t>(index)]);
-    if (source->SetType == "SetTypeNToN" && !source->MapColumns) {
+    if ((source->SetType == "SetTypeNToN" && !source->MapColumns) || allOfPrevious) {
         source->Columns.clear();
         source->SelectedColumnNames.clear();
     }

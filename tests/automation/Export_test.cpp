@@ -182,6 +182,21 @@ TEST(Export, FailuresExitCodesAndMessages) {
     EXPECT_TRUE(FileExists(dir.File("bad/a2023.xlsx")));
     EXPECT_TRUE(FileExists(dir.File("bad/a2024.xlsx")));
 
+    // Tables into one sheet: a later table with more columns than the sheet's header is
+    // refused whole rather than cut to the first table's columns; narrower ones pass.
+    WriteFile(dir.File("wider.uls"),
+              Session("ConvertType=TableSetToExcel\r\nSourceType=TableSet\r\nDestType=Excel\r\n"
+                      "SelectedItems=a2023,wide,a2024\r\nDestFile=wider.xlsx\r\nSheetName=S\r\nSaveType=Replace\r\n"
+                      "RecordLimit=0\r\n",
+                      SqliteSourceDb("shop.db")));
+    r = RunSheetmere(dir, {"session=wider.uls"});
+    EXPECT_EQ(r.code, 1) << r.out << r.log;
+    for (const char* line : {"ReadColumnCount: 3 > WriteColumnCount: 2, SourceOptions.SelectedColumnCount: 3, "
+                             "SourceOptions.OriginColumnCount: 3. ",
+                             "] Succeeded 2 tables\r\n", "] Failed (partly) 1 tables\r\n", "] wide\r\n"})
+        EXPECT_NE(r.log.find(line), std::string::npos) << line << "\n" << r.log;
+    EXPECT_EQ(Dump(dir.File("wider.xlsx"))["S"].size(), 1u + 2u + 3u);
+
     struct Case {
         std::vector<std::string> args;
         int code;
