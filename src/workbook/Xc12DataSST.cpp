@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kChunkSize = 1 << 20;
+constexpr std::size_t kChunkSize = 2 << 20;
 constexpr std::size_t kOwnChunk = 1 << 16;  // longer texts get a chunk of their own
 
 inline std::uint64_t Mix(std::uint64_t h) {
@@ -38,7 +38,20 @@ std::uint32_t HashText(std::string_view s) {
 }  // namespace
 
 TXc12DataSST::TXc12DataSST() { FHash.assign(1024, 0); }
-TXc12DataSST::~TXc12DataSST() = default;
+TXc12DataSST::~TXc12DataSST() { FreeChunks(); }
+
+char* TXc12DataSST::NewChunk(std::size_t size) {
+    FChunks.reserve(FChunks.size() + 1);
+    char* p = static_cast<char*>(hugepages::Allocate(size));
+    FChunks.push_back({p, size});
+    FChunkBytes += size;
+    return p;
+}
+
+void TXc12DataSST::FreeChunks() {
+    for (const TChunk& c : FChunks) hugepages::Free(c.Data, c.Size);
+    FChunks.clear();
+}
 
 void TXc12DataSST::Clear() {
     FEntries.clear();
@@ -47,7 +60,7 @@ void TXc12DataSST::Clear() {
     FHoles = {};
     FHash.assign(1024, 0);
     FHashUsed = 0;
-    FChunks.clear();
+    FreeChunks();
     FChunkPos = nullptr;
     FChunkLeft = 0;
     FChunkBytes = 0;
@@ -57,16 +70,12 @@ void TXc12DataSST::Clear() {
 const char* TXc12DataSST::StoreText(std::string_view text) {
     if (text.empty()) return "";
     if (text.size() >= kOwnChunk) {
-        FChunks.emplace_back(new char[text.size()]);
-        FChunkBytes += text.size();
-        std::memcpy(FChunks.back().get(), text.data(), text.size());
-        return FChunks.back().get();
+        char* own = NewChunk(text.size());
+        std::memcpy(own, text.data(), text.size());
+        return own;
     }
     if (FChunkLeft < text.size()) {
-        // Keep the current chunk last so that later small texts still use it.
-        FChunks.emplace_back(new char[kChunkSize]);
-        FChunkBytes += kChunkSize;
-        FChunkPos = FChunks.back().get();
+        FChunkPos = NewChunk(kChunkSize);
         FChunkLeft = kChunkSize;
     }
     char* p = FChunkPos;
@@ -93,7 +102,7 @@ bool TXc12DataSST::HashFind(std::string_view text, std::uint32_t hash, std::uint
 }
 
 void TXc12DataSST::HashGrow() {
-    std::vector<std::uint64_t> old(FHash.size() * 2, 0);
+    decltype(FHash) old(FHash.size() * 2, 0);
     old.swap(FHash);
     std::size_t mask = FHash.size() - 1;
     for (std::uint64_t v : old) {
