@@ -506,6 +506,7 @@ public:
     TXc12DataSST& SST;
     TXmlReader* Reader = nullptr;
     TXLSXSheetScanner* Scanner = nullptr;
+    uint32_t SSTLoaded = 0;                // strings read from the shared-strings part
     std::set<std::string> DroppedRelIds;   // relationships to parts that are not kept
 
     int Depth = 0;
@@ -803,7 +804,9 @@ public:
             case TKind::Shared: {
                 if (!HasV) break;
                 uint64_t idx = 0;
-                if (!ParseUIntView(V, idx) || idx >= SST.Count()) throw Exception("Index out of range");
+                // Only the strings of the file's table count: those that
+                // cells with their own text added since are no target.
+                if (!ParseUIntView(V, idx) || idx >= SSTLoaded) throw Exception("Index out of range");
                 PutString(col, row, uint32_t(idx));
                 return;
             }
@@ -1115,6 +1118,7 @@ void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
         std::string_view kind = OpcRelKind(r.Type);
         if (kind == "sharedStrings" && FZip->Find(r.Target)) ReadSharedStrings(r.Target);
     }
+    FSSTLoaded = m.SST.Count();
     ReadWorkbookPart(workbookPart, wbRels);
     KeepRemainingParts();
     FZip = nullptr;
@@ -1322,6 +1326,7 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
     d.Extras.Read = true;
     std::vector<TOpcRelationship> rels = ReadRels(name);
     TWorksheetHandler h(*this, sheet, FWorkbook.Manager().SST);
+    h.SSTLoaded = FSSTLoaded;
     for (const auto& r : rels) {
         if (!r.External && (IsDropped(r.Target) || !FZip->Find(r.Target))) {
             h.DroppedRelIds.insert(r.Id);

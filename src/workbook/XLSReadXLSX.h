@@ -61,6 +61,7 @@ private:
     std::set<std::string> FConsumed;   // lower-case names of parts read into the model
     std::set<std::string> FReported;   // unknown names already reported for the current part
     std::string FCurrentPart;
+    std::uint32_t FSSTLoaded = 0;       // entries of the shared-strings part
 };
 
 struct TXc12WorkbookSettings;

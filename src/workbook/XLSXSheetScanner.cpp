@@ -45,6 +45,16 @@ inline std::string_view LocalName(std::string_view q) {
     return p == std::string_view::npos ? q : q.substr(p + 1);
 }
 
+// Names here are short: compared in place (no library call per attribute).
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+inline bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+}
+
 inline bool StartsWith(const char* p, const char* e, std::string_view s) {
     return size_t(e - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
 }
@@ -315,7 +325,7 @@ const char* TXLSXSheetScanner::ParseTag(const char* p, const char* e, TTag& tag,
             continue;
         }
         for (const TAttr& a : attrs)
-            if (a.Name == name) Malformed(p, "duplicate attribute");
+            if (SameName(a.Name, name)) Malformed(p, "duplicate attribute");
         attrs.push_back({name, plain ? raw : DecodeAttr(p, raw)});
     }
 }
@@ -369,7 +379,7 @@ const char* TXLSXSheetScanner::ReadText(const char* p, const char* e, std::strin
     const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
     if (!lt) return nullptr;
     size_t n = endName.size();
-    if (size_t(e - lt) > n + 2 && lt[1] == '/' && lt[n + 2] == '>' && std::memcmp(lt + 2, endName.data(), n) == 0 &&
+    if (size_t(e - lt) > n + 2 && lt[1] == '/' && lt[n + 2] == '>' && SameBytes(lt + 2, endName.data(), n) &&
         AllPlain(p, lt)) {
         text = std::string_view(p, size_t(lt - p));
         return lt + n + 3;
@@ -500,7 +510,7 @@ const char* TXLSXSheetScanner::ParseCell(const char* q, const char* e) {
             continue;
         }
         if (q[1] == '/' && size_t(e - q) > cellName.size() + 2 && q[cellName.size() + 2] == '>' &&
-            std::memcmp(q + 2, cellName.data(), cellName.size()) == 0) {
+            SameBytes(q + 2, cellName.data(), cellName.size())) {
             q += cellName.size() + 3;
             break;
         }
