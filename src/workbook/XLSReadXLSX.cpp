@@ -507,6 +507,7 @@ public:
     TXmlReader* Reader = nullptr;
     TXLSXSheetScanner* Scanner = nullptr;
     uint32_t SSTLoaded = 0;                // strings read from the shared-strings part
+    bool Date1904 = false;                 // serial numbers count from 1904-01-01
     std::set<std::string> DroppedRelIds;   // relationships to parts that are not kept
 
     int Depth = 0;
@@ -701,15 +702,48 @@ public:
         if (any) Data.Cells.SetRowRecord(uint32_t(Row), rec);
     }
 
+    // References to the strings of the file's table are counted here and
+    // given to the table once the sheet is read: the table's entries lie far
+    // apart in memory, the counts of one sheet close together.
+    std::vector<uint32_t> PendingRefs;
+    uint32_t PendingMin = UINT32_MAX, PendingMax = 0;
+    void Ref(uint32_t idx) {
+        if (idx >= SSTLoaded) {
+            SST.AddRef(idx);
+            return;
+        }
+        if (PendingRefs.empty()) PendingRefs.assign(SSTLoaded, 0);
+        ++PendingRefs[idx];
+        PendingMin = std::min(PendingMin, idx);
+        PendingMax = std::max(PendingMax, idx);
+    }
+    void Unref(uint32_t idx) {
+        if (idx < PendingRefs.size() && PendingRefs[idx] > 0) --PendingRefs[idx];
+        else SST.Release(idx);
+    }
+    void ApplyRefs() {
+        for (uint32_t i = PendingMin; i <= PendingMax && i < PendingRefs.size(); ++i)
+            for (uint32_t k = PendingRefs[i]; k > 0; --k) SST.AddRef(i);
+        PendingRefs.clear();
+        PendingMin = UINT32_MAX;
+        PendingMax = 0;
+    }
+    ~TWorksheetHandler() override {
+        try {
+            ApplyRefs();   // also after an error: the cells read so far keep their strings
+        } catch (...) {
+        }
+    }
+
     // Cells go straight into the store: a read cell keeps exactly its value
     // and its own style (the column and row styles that new cells take do
     // not apply to it).
     void Put(const TXLSCell& cell, uint32_t row) {
         TXLSCell old;
-        if (Data.Cells.Set(cell.Col, row, cell, &old) && old.Type == TXLSCellType::String) SST.Release(old.SST);
+        if (Data.Cells.Set(cell.Col, row, cell, &old) && old.Type == TXLSCellType::String) Unref(old.SST);
     }
     void PutString(uint32_t col, uint32_t row, uint32_t idx, bool counted = false) {
-        if (!counted) SST.AddRef(idx);
+        if (!counted) Ref(idx);
         TXLSCell cell;
         cell.Col = col;
         cell.Type = TXLSCellType::String;
@@ -793,7 +827,7 @@ public:
                 f.Number = d;
             }
             TXLSCell old;
-            if (Data.Cells.Get(col, row, old) && old.Type == TXLSCellType::String) SST.Release(old.SST);
+            if (Data.Cells.Get(col, row, old) && old.Type == TXLSCellType::String) Unref(old.SST);
             Data.Cells.SetFormula(col, row, f, CellStyle);
             return;
         }
@@ -815,6 +849,7 @@ public:
                 // makes of it) and its text, which is written back as it was.
                 double serial = 0;
                 if (HasV && !sc.HasIs && V.size() <= 40 && ParseIsoDate(V, serial)) {
+                    if (Date1904 && V.size() >= 10 && V[4] == '-') serial -= 1462;
                     cell.Type = TXLSCellType::Number;
                     cell.Number = serial;
                     Put(cell, row);
@@ -1290,6 +1325,10 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
             }
             continue;
         }
+        if (c->LocalName() == "workbookPr") {
+            const TXmlAttr* d = c->Attr("date1904");
+            FDate1904 = d && (d->Value == "1" || d->Value == "true");
+        }
         std::string raw = c->ToString();
         (afterSheets ? settings.AfterSheets : settings.BeforeSheets) += raw;
     }
@@ -1327,6 +1366,7 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
     std::vector<TOpcRelationship> rels = ReadRels(name);
     TWorksheetHandler h(*this, sheet, FWorkbook.Manager().SST);
     h.SSTLoaded = FSSTLoaded;
+    h.Date1904 = FDate1904;
     for (const auto& r : rels) {
         if (!r.External && (IsDropped(r.Target) || !FZip->Find(r.Target))) {
             h.DroppedRelIds.insert(r.Id);
@@ -1345,6 +1385,7 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
     FReported.clear();
     StreamEntry(*e, [&](const char* p, size_t n) { stream.Feed(p, n); });
     stream.Finish();
+    h.ApplyRefs();
     d.ColumnStyles = std::move(h.ColumnStyles);
     // The dimension as the file states it (continuing a sheet starts after
     // it); computed only when the file has none, and none for a sheet

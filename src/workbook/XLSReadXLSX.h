@@ -62,6 +62,7 @@ private:
     std::set<std::string> FReported;   // unknown names already reported for the current part
     std::string FCurrentPart;
     std::uint32_t FSSTLoaded = 0;       // entries of the shared-strings part
+    bool FDate1904 = false;             // the workbook counts days from 1904
 };
 
 struct TXc12WorkbookSettings;

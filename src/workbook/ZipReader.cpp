@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "app/Exception.h"
 
@@ -19,6 +21,7 @@ constexpr uint32_t kEndSig = 0x06054B50;
 constexpr uint32_t kEnd64Sig = 0x06064B50;
 constexpr uint32_t kEnd64LocatorSig = 0x07064B50;
 constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kOutChunk = 256 * 1024;
 
 uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -205,16 +208,17 @@ void TZipReader::Read(const TZipEntry& entry, const std::function<void(const cha
     if (entry.Method == 0 && entry.CompressedSize != entry.UncompressedSize)
         Damaged("stored entry \"" + entry.Name + "\" has inconsistent sizes");
 
+    // ISA-L inflates (and sums) several times as fast as zlib; the CRC-32
+    // is that of gzip.
     uint64_t produced = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    std::vector<char> in(kChunk), out(kChunk);
+    uint32_t crc = 0;
+    std::vector<char> in(kChunk), out(kOutChunk);
     uint64_t remaining = entry.CompressedSize;
     uint64_t offset = dataOffset;
     auto emit = [&](const char* data, size_t n) {
         produced += n;
         if (produced > entry.UncompressedSize)
             Damaged("entry \"" + entry.Name + "\" inflates beyond its stated size");
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), uInt(n));
         sink(data, n);
     };
     if (entry.Method == 0) {
@@ -223,36 +227,41 @@ void TZipReader::Read(const TZipEntry& entry, const std::function<void(const cha
             ReadAt(offset, in.data(), n);
             offset += n;
             remaining -= n;
+            crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(in.data()), n);
             emit(in.data(), n);
         }
     } else {
-        z_stream zs{};
-        if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) throw Exception("Can not initialise inflate");
-        struct Guard { z_stream* z; ~Guard() { inflateEnd(z); } } guard{&zs};
-        int rc = Z_OK;
-        while (rc != Z_STREAM_END) {
-            if (zs.avail_in == 0) {
-                if (remaining == 0) Damaged("entry \"" + entry.Name + "\" is truncated");
+        auto state = std::make_unique<inflate_state>();
+        isal_inflate_init(state.get());
+        state->crc_flag = ISAL_GZIP_NO_HDR;   // the CRC of what comes out, nothing around the stream
+        inflate_state& st = *state;
+        while (st.block_state != ISAL_BLOCK_FINISH) {
+            if (st.avail_in == 0 && remaining > 0) {
                 size_t n = size_t(std::min<uint64_t>(remaining, kChunk));
                 ReadAt(offset, in.data(), n);
                 offset += n;
                 remaining -= n;
-                zs.next_in = reinterpret_cast<Bytef*>(in.data());
-                zs.avail_in = uInt(n);
+                st.next_in = reinterpret_cast<uint8_t*>(in.data());
+                st.avail_in = uint32_t(n);
             }
-            zs.next_out = reinterpret_cast<Bytef*>(out.data());
-            zs.avail_out = uInt(out.size());
-            rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END)
-                Damaged("entry \"" + entry.Name + "\" can not be inflated" + (zs.msg ? std::string(" (") + zs.msg + ")" : ""));
-            size_t n = out.size() - zs.avail_out;
+            uint32_t before = st.avail_in;
+            st.next_out = reinterpret_cast<uint8_t*>(out.data());
+            st.avail_out = uint32_t(out.size());
+            int rc = isal_inflate(&st);
+            if (rc < 0) Damaged("entry \"" + entry.Name + "\" can not be inflated");
+            size_t n = out.size() - st.avail_out;
             if (n > 0) emit(out.data(), n);
+            if (st.block_state == ISAL_BLOCK_FINISH) break;
+            // Nothing read and nothing made: the stream ends before its end.
+            if (n == 0 && st.avail_in == before && (st.avail_in > 0 || remaining == 0))
+                Damaged("entry \"" + entry.Name + "\" is truncated");
         }
+        crc = st.crc;
     }
     FTotalInflated += produced;
     if (produced != entry.UncompressedSize) Damaged("entry \"" + entry.Name + "\" is shorter than its stated size");
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    if (uint32_t(crc) != entry.Crc) Damaged("CRC error in entry \"" + entry.Name + "\"");
+    if (crc != entry.Crc) Damaged("CRC error in entry \"" + entry.Name + "\"");
 #endif
 }
 
