@@ -305,7 +305,8 @@ public:
     void OnUnknown(std::string_view name) override { Owner.Unknown(Scanner->Line(), true, std::string(name)); }
     void OnString(bool plain, std::string_view s) override {
         if (plain) {
-            SST.AddLoaded(XLSXDecodeText(std::string(s)));
+            if (s.find("_x") == std::string_view::npos) SST.AddLoaded(s);   // nothing escaped: no copy
+            else SST.AddLoaded(XLSXDecodeText(std::string(s)));
             return;
         }
         auto node = ParseRawElement(s, Reader->PartName(), &Reader->Namespaces());
@@ -863,13 +864,13 @@ public:
                 // Inline strings become shared ones; plain texts share slots.
                 if (sc.HasIs) {
                     if (sc.IsPlain) {
-                        PutString(col, row, SST.AddString(XLSXDecodeText(std::string(sc.IsText))), true);
+                        PutString(col, row, AddText(sc.IsText), true);
                     } else {
                         auto node = ParseInlineString(sc.IsXml);
                         PutString(col, row, AddCapturedString(SST, *node));
                     }
                 } else if (HasV) {
-                    PutString(col, row, SST.AddString(XLSXDecodeText(std::string(V))), true);
+                    PutString(col, row, AddText(V), true);
                 } else {
                     break;
                 }
@@ -905,6 +906,11 @@ public:
             cell.Type = TXLSCellType::Blank;
             Put(cell, row);
         }
+    }
+
+    uint32_t AddText(std::string_view text) {
+        if (text.find("_x") == std::string_view::npos) return SST.AddString(text);
+        return SST.AddString(XLSXDecodeText(std::string(text)));
     }
 
     // An inline string with runs: its raw XML made a tree.
