@@ -27,6 +27,7 @@ int TDirectExcelWriter::IndexOfSheet(const std::string& name) const {
 }
 
 bool TDirectExcelWriter::HasSheet(const std::string& name) {
+    FlushCells();
     RefreshSheetNames();
     return IndexOfSheet(name) >= 0;
 }
@@ -43,6 +44,7 @@ void TDirectExcelWriter::OpenWorkbook() {
 }
 
 void TDirectExcelWriter::ContinueSheet() {
+    FlushCells();
     RefreshSheetNames();
     int index = IndexOfSheet(FCurrentSheetName);
     if (index < 0)
@@ -54,6 +56,7 @@ void TDirectExcelWriter::ContinueSheet() {
 }
 
 void TDirectExcelWriter::DeleteSheetByName() {
+    FlushCells();
     RefreshSheetNames();
     int index = IndexOfSheet(FCurrentSheetName);
     if (index >= 0) {
@@ -64,6 +67,7 @@ void TDirectExcelWriter::DeleteSheetByName() {
 }
 
 void TDirectExcelWriter::AddSheet() {
+    FlushCells();
     RefreshSheetNames();
     // New sheets go after the existing ones, so follow-on sheets keep their order.
     int index = FWorkbook->Count();
@@ -77,12 +81,14 @@ void TDirectExcelWriter::AddSheet() {
 }
 
 void TDirectExcelWriter::ClearSheets() {
+    FlushCells();
     for (int i = FWorkbook->Count() - 1; i >= 0; --i) FWorkbook->Delete(i, 1);
     FSheet = nullptr;
     FSheetNames.clear();
 }
 
 void TDirectExcelWriter::SelectSheet() {
+    FlushCells();
     FCurrentSheetIndex = IndexOfSheet(FCurrentSheetName);
     if (FCurrentSheetIndex < 0) throw Exception("Sheet \"" + FCurrentSheetName + "\" not found.");
     FSheet = &FWorkbook->Items(FCurrentSheetIndex);
@@ -99,8 +105,6 @@ void TDirectExcelWriter::WriteHeaderRow() {
 void TDirectExcelWriter::WriteCell(int column, const std::string& text) { WriteText(column, text); }
 
 void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) {
-    const auto col = static_cast<std::uint32_t>(column);
-    const auto row = static_cast<std::uint32_t>(FCurrentRow);
     switch (value.Kind) {
         case TNativeValue::nvText:
             WriteText(column, value.Text);
@@ -113,9 +117,7 @@ void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) 
             constexpr std::int64_t kLimit = 1000000000000000;  // 10^15
             TCellKind kind = CellKind(column);
             if ((kind == ckNumber || kind == ckExactNumber) && value.Integer > -kLimit && value.Integer < kLimit) {
-                FRowTouched = true;
-                if (column > FRowLastColumn) FRowLastColumn = column;
-                FSheet->SetAsFloat(col, row, static_cast<double>(value.Integer));
+                AddPending(column, false, static_cast<double>(value.Integer));
                 return;
             }
             break;
@@ -124,9 +126,7 @@ void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) 
             // Its shortest text reads back as the same double; exact decimals count their
             // digits on the text below.
             if (CellKind(column) == ckNumber && std::isfinite(value.Float)) {
-                FRowTouched = true;
-                if (column > FRowLastColumn) FRowLastColumn = column;
-                FSheet->SetAsFloat(col, row, value.Float);
+                AddPending(column, false, value.Float);
                 return;
             }
             break;
@@ -144,9 +144,7 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
             if (text.empty()) return;  // NULL: the cell stays empty
             double value;
             if (ParseCellNumber(text, value, kind == ckExactNumber)) {
-                FRowTouched = true;
-                if (column > FRowLastColumn) FRowLastColumn = column;
-                FSheet->SetAsFloat(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), value);
+                AddPending(column, false, value);
                 return;
             }
             // Not a number a cell can hold exactly: keep the text rather than lose it.
@@ -161,54 +159,57 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
             break;
     }
     if (text.empty()) return;
-    if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS) throw Exception("Index out of range");
-    if (column > FRowLastColumn) FRowLastColumn = column;
-    FTextColumns.push_back(static_cast<std::uint32_t>(column));
     if (text.size() > 32767)
         FTextChars += CutCellText(text);
     else
         FTextChars.append(text);
-    FTextEnds.push_back(static_cast<std::uint32_t>(FTextChars.size()));
+    AddPending(column, true, 0);
+}
+
+void TDirectExcelWriter::AddPending(int column, bool isText, double number) {
+    if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS) throw Exception("Index out of range");
+    FPending.push_back({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), isText, number,
+                        static_cast<std::uint32_t>(FTextChars.size())});
 }
 
 void TDirectExcelWriter::BeginRecord() {
-    // A row given up half-way (a value was refused) leaves nothing behind in the sheet.
-    if (FRowTouched || !FTextColumns.empty()) DiscardRow();
+    // A row given up half-way (a value was refused) leaves nothing behind.
+    if (FPending.size() > FRowStart) DiscardRow();
 }
 
 void TDirectExcelWriter::DiscardRow() {
-    if (FRowTouched && FSheet)
-        for (int c = 0; c <= FRowLastColumn; ++c)
-            FSheet->ClearCell(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(FCurrentRow));
-    FRowTouched = false;
-    FRowLastColumn = -1;
-    FTextColumns.clear();
-    FTextEnds.clear();
-    FTextChars.clear();
+    FPending.resize(FRowStart);
+    FTextChars.resize(FRowStart ? FPending.back().TextEnd : 0);
 }
 
 void TDirectExcelWriter::EndRow() {
-    if (!FTextColumns.empty()) {
-        FTextViews.clear();
-        std::uint32_t start = 0;
-        for (std::uint32_t end : FTextEnds) {
-            FTextViews.emplace_back(FTextChars.data() + start, end - start);
-            start = end;
-        }
-        FRowTouched = true;
-        FSheet->SetAsStrings(static_cast<std::uint32_t>(FCurrentRow), FTextColumns.data(), FTextViews.data(),
-                             FTextViews.size());
-        FTextColumns.clear();
-        FTextEnds.clear();
-        FTextChars.clear();
+    FRowStart = FPending.size();
+    // Before the sheet changes (at its last row) everything goes.
+    if (++FPendingRows >= kRowsPerFlush || FCurrentRow + 1 >= FRecordLimit) FlushCells();
+}
+
+void TDirectExcelWriter::FlushCells() {
+    FPendingRows = 0;
+    if (FRowStart == 0) return;
+    FValues.clear();
+    std::uint32_t start = 0;
+    for (std::size_t k = 0; k < FRowStart; ++k) {
+        const TPendingCell& c = FPending[k];
+        FValues.push_back({c.Col, c.Row, c.IsText, c.Number, std::string_view(FTextChars.data() + start, c.TextEnd - start)});
+        start = c.TextEnd;
     }
-    FRowTouched = false;
-    FRowLastColumn = -1;
+    FSheet->SetValues(FValues.data(), FValues.size());
+    // Cells of an unfinished row stay pending.
+    FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(FRowStart));
+    for (auto& c : FPending) c.TextEnd -= start;
+    FTextChars.erase(0, start);
+    FRowStart = 0;
 }
 
 void TDirectExcelWriter::SaveWorkbook() {
     if (!FWorkbook) return;
-    if (FRowTouched || !FTextColumns.empty()) DiscardRow();
+    DiscardRow();
+    FlushCells();
     FWorkbook->Write();
     FWorkbook.reset();
     FSheet = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ExcelWriter.h"
+#include "workbook/XLSWorksheet.h"
 
 class TXLSDocument;
 class TXLSWorksheet;
@@ -43,12 +44,20 @@ private:
     std::vector<std::string> FSheetNames;
     int FCurrentSheetIndex = -1;
     TXLSWorksheet* FSheet = nullptr;
-    // The texts of the row being written go to the sheet together when the row ends.
-    std::vector<std::uint32_t> FTextColumns;
-    std::vector<std::uint32_t> FTextEnds;
+    // Cells wait and go to the sheet a few rows at a time, in order (FlushCells); those
+    // from FRowStart on belong to the row being written.
+    struct TPendingCell {
+        std::uint32_t Col, Row;
+        bool IsText;
+        double Number;
+        std::uint32_t TextEnd;  // end of the text in FTextChars
+    };
+    static constexpr int kRowsPerFlush = 4;
+    void AddPending(int column, bool isText, double number);
+    void FlushCells();
+    std::vector<TPendingCell> FPending;
+    std::size_t FRowStart = 0;
+    int FPendingRows = 0;
     std::string FTextChars;
-    std::vector<std::string_view> FTextViews;
-    // Cells of the current row are in the sheet (a row that fails half-way is undone).
-    bool FRowTouched = false;
-    int FRowLastColumn = -1;
+    std::vector<TXLSWorksheet::TCellValue> FValues;
 };

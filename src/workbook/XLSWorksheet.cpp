@@ -77,27 +77,50 @@ void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, std::strin
     Put(col, row, cell);
 }
 
-void TXLSWorksheet::SetAsStrings(std::uint32_t row, const std::uint32_t* cols, const std::string_view* texts,
-                                 std::size_t count) {
+void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
     if (count == 0) return;
-    for (std::size_t k = 0; k < count; ++k) CheckPlace(cols[k], row);
+    // Everything that can fail is checked before any text is counted.
+    for (std::size_t k = 0; k < count; ++k) {
+        CheckPlace(values[k].Col, values[k].Row);
+        if (!values[k].IsText && !std::isfinite(values[k].Number)) throw Exception("Invalid floating point value");
+    }
     if (FData.Cells.HasFormulas()) {
-        for (std::size_t k = 0; k < count; ++k) SetAsString(cols[k], row, texts[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            const TCellValue& v = values[k];
+            if (v.IsText)
+                SetAsString(v.Col, v.Row, v.Text);
+            else
+                SetAsFloat(v.Col, v.Row, v.Number);
+        }
         return;
     }
+    std::string_view texts[64];
     std::uint32_t slots[64];
-    std::vector<std::uint32_t> more;
-    std::uint32_t* indexes = slots;
-    if (count > std::size(slots)) {
-        more.resize(count);
-        indexes = more.data();
+    std::vector<std::string_view> moreTexts;
+    std::vector<std::uint32_t> moreSlots;
+    std::string_view* t = texts;
+    std::uint32_t* slot = slots;
+    if (count > std::size(texts)) {
+        moreTexts.resize(count);
+        moreSlots.resize(count);
+        t = moreTexts.data();
+        slot = moreSlots.data();
     }
-    FWorkbook.Manager().SST.AddStrings(texts, count, indexes);
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < count; ++k)
+        if (values[k].IsText) t[n++] = values[k].Text;
+    FWorkbook.Manager().SST.AddStrings(t, n, slot);
+    n = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        TXLSCell cell;
-        cell.Type = TXLSCellType::String;
-        cell.SST = indexes[k];
-        Put(cols[k], row, cell);
+        const TCellValue& v = values[k];
+        if (v.IsText) {
+            TXLSCell cell;
+            cell.Type = TXLSCellType::String;
+            cell.SST = slot[n++];
+            Put(v.Col, v.Row, cell);
+        } else {
+            SetNumberStyled(v.Col, v.Row, v.Number, 0);
+        }
     }
 }
 

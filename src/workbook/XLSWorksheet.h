@@ -32,9 +32,15 @@ public:
     // encoding (non-finite numbers are refused with an exception).
     void SetAsString(std::uint32_t col, std::uint32_t row, std::string_view text);
     void SetAsFloat(std::uint32_t col, std::uint32_t row, double value);
-    // SetAsString for several cells of one row (a whole row of a large export costs
-    // less so).
-    void SetAsStrings(std::uint32_t row, const std::uint32_t* cols, const std::string_view* texts, std::size_t count);
+    // SetAsString and SetAsFloat for several cells, placed in the given order (rows of
+    // a large export cost less so: the shared-string lookups of all texts overlap).
+    struct TCellValue {
+        std::uint32_t Col, Row;
+        bool IsText;
+        double Number;
+        std::string_view Text;
+    };
+    void SetValues(const TCellValue* values, std::size_t count);
     // Further cell kinds, for readers and tests.
     void SetAsBoolean(std::uint32_t col, std::uint32_t row, bool value);
     void SetAsError(std::uint32_t col, std::uint32_t row, TXLSCellError error);

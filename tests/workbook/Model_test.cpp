@@ -121,30 +121,36 @@ TEST(WorkbookModel, SharedStringsAreCounted) {
     EXPECT_THROW(sst.Release(7), Exception);
 }
 
-TEST(WorkbookModel, RowsOfStringsAtOnceCountAsOneByOne) {
+TEST(WorkbookModel, CellsSetTogetherCountAsOneByOne) {
     TXLSDocument doc;
     auto& s = doc.Items(0);
     auto& sst = doc.Manager().SST;
     s.SetAsString(3, 0, "b");
-    // More texts than one prefetch group, repeats within the call and of earlier texts.
+    // More texts than one lookup group, repeats within the call and of earlier texts,
+    // numbers between them, two rows.
     std::vector<std::string> texts;
-    std::vector<std::uint32_t> cols;
-    for (std::uint32_t c = 0; c < 40; ++c) {
-        texts.push_back(c % 3 == 0 ? "a" : c % 3 == 1 ? "b" : "t" + std::to_string(c));
-        cols.push_back(c);
-    }
-    std::vector<std::string_view> views(texts.begin(), texts.end());
-    s.SetAsStrings(1, cols.data(), views.data(), views.size());
+    std::vector<TXLSWorksheet::TCellValue> values;
+    for (std::uint32_t c = 0; c < 40; ++c) texts.push_back(c % 3 == 0 ? "a" : c % 3 == 1 ? "b" : "t" + std::to_string(c));
+    for (std::uint32_t c = 0; c < 40; ++c) values.push_back({c, 1, true, 0, texts[c]});
+    for (std::uint32_t c = 0; c < 3; ++c) values.push_back({c, 2, c != 1, 2.5, texts[c]});
+    s.SetValues(values.data(), values.size());
     EXPECT_EQ(sst.Count(), 2u + 13u);
     EXPECT_EQ(sst.Text(0), "b");
     EXPECT_EQ(sst.Text(1), "a");
     EXPECT_EQ(sst.RefCount(0), 1u + 13u);
-    EXPECT_EQ(sst.RefCount(1), 14u);
+    EXPECT_EQ(sst.RefCount(1), 14u + 1u);
     for (std::uint32_t c = 0; c < 40; ++c) EXPECT_EQ(s.GetAsString(c, 1), texts[c]);
-    // Overwriting releases the old texts as single cells do.
-    s.SetAsStrings(1, cols.data(), views.data(), 3);
-    EXPECT_EQ(sst.RefCount(1), 14u);
-    EXPECT_THROW(s.SetAsStrings(1, std::vector<std::uint32_t>{16384}.data(), views.data(), 1), Exception);
+    EXPECT_EQ(s.GetAsString(1, 2), "2.5");
+    EXPECT_EQ(s.GetAsString(2, 2), texts[2]);
+    // Overwriting releases the old texts as single cells do; a bad place or number
+    // refuses the whole call before anything is counted.
+    s.SetValues(values.data(), 3);
+    EXPECT_EQ(sst.RefCount(1), 15u);
+    TXLSWorksheet::TCellValue bad[] = {{0, 5, true, 0, "new"}, {16384, 5, true, 0, "x"}};
+    EXPECT_THROW(s.SetValues(bad, 2), Exception);
+    bad[1] = {1, 5, false, std::nan(""), {}};
+    EXPECT_THROW(s.SetValues(bad, 2), Exception);
+    EXPECT_EQ(sst.Count(), 15u);
 }
 
 TEST(WorkbookModel, CellsInAnyOrderAndDimensions) {
