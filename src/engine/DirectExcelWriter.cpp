@@ -198,12 +198,19 @@ void TDirectExcelWriter::FlushCells() {
         FValues.push_back({c.Col, c.Row, c.IsText, c.Number, std::string_view(FTextChars.data() + start, c.TextEnd - start)});
         start = c.TextEnd;
     }
+    // Cells of an unfinished row stay pending; the others go, even when the sheet
+    // refuses them (they are not offered twice).
+    struct TDrop {
+        TDirectExcelWriter& W;
+        std::uint32_t Chars;
+        ~TDrop() {
+            W.FPending.erase(W.FPending.begin(), W.FPending.begin() + static_cast<std::ptrdiff_t>(W.FRowStart));
+            for (auto& c : W.FPending) c.TextEnd -= Chars;
+            W.FTextChars.erase(0, Chars);
+            W.FRowStart = 0;
+        }
+    } drop{*this, start};
     FSheet->SetValues(FValues.data(), FValues.size());
-    // Cells of an unfinished row stay pending.
-    FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(FRowStart));
-    for (auto& c : FPending) c.TextEnd -= start;
-    FTextChars.erase(0, start);
-    FRowStart = 0;
 }
 
 void TDirectExcelWriter::SaveWorkbook() {
