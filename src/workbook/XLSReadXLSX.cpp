@@ -302,7 +302,8 @@ public:
     }
     void OnRow(const std::vector<TXLSXSheetScanner::TAttr>&) override {}
     void OnCell(const TXLSXSheetScanner::TCell&) override {}
-    void OnUnknown(std::string_view name) override { Owner.Unknown(Scanner->Line(), true, std::string(name)); }
+    std::set<std::string>* Reported = nullptr;
+    void OnUnknown(std::string_view name) override { Owner.Unknown(Scanner->Line(), true, std::string(name), Reported); }
     void OnString(bool plain, std::string_view s) override {
         if (plain) {
             if (s.find("_x") == std::string_view::npos) SST.AddLoaded(s);   // nothing escaped: no copy
@@ -507,7 +508,16 @@ public:
     TXc12DataSST& SST;
     TXmlReader* Reader = nullptr;
     TXLSXSheetScanner* Scanner = nullptr;
-    uint32_t SSTLoaded = 0;                // strings read from the shared-strings part
+    uint32_t SSTLoaded = 0;                // strings read from the shared-strings part (once known)
+    bool SSTKnown = true;                  // false while they are read on another thread
+    uint64_t SSTBound = 0;                 // meanwhile: the most there can be
+    // Waits for the shared strings: before a cell needs the table itself.
+    void EnsureSST() {
+        if (SSTKnown) return;
+        Owner.WaitSharedStrings();
+        SSTKnown = true;
+        SSTLoaded = Owner.SharedStringsLoaded();
+    }
     bool Date1904 = false;                 // serial numbers count from 1904-01-01
     std::set<std::string> DroppedRelIds;   // relationships to parts that are not kept
 
@@ -709,20 +719,35 @@ public:
     std::vector<uint32_t> PendingRefs;
     uint32_t PendingMin = UINT32_MAX, PendingMax = 0;
     void Ref(uint32_t idx) {
-        if (idx >= SSTLoaded) {
+        if (SSTKnown && idx >= SSTLoaded) {   // a text added since the table was read
             SST.AddRef(idx);
             return;
         }
-        if (PendingRefs.empty()) PendingRefs.assign(SSTLoaded, 0);
+        if (idx >= PendingRefs.size()) {
+            uint64_t limit = SSTKnown ? SSTLoaded : SSTBound;
+            if (idx >= limit) throw Exception("Index out of range");
+            PendingRefs.resize(size_t(std::min<uint64_t>(limit, std::max<uint64_t>(uint64_t(idx) + 1, PendingRefs.size() * 2))), 0);
+        }
         ++PendingRefs[idx];
         PendingMin = std::min(PendingMin, idx);
         PendingMax = std::max(PendingMax, idx);
     }
     void Unref(uint32_t idx) {
-        if (idx < PendingRefs.size() && PendingRefs[idx] > 0) --PendingRefs[idx];
-        else SST.Release(idx);
+        if (idx < PendingRefs.size() && PendingRefs[idx] > 0) {
+            --PendingRefs[idx];
+            return;
+        }
+        EnsureSST();
+        SST.Release(idx);
     }
     void ApplyRefs() {
+        if (PendingRefs.empty()) return;
+        EnsureSST();
+        // Indexes taken while the table was read must lie inside it.
+        if (PendingMax >= SSTLoaded) {
+            for (uint32_t i = std::max(PendingMin, SSTLoaded); i <= PendingMax && i < PendingRefs.size(); ++i)
+                if (PendingRefs[i]) throw Exception("Index out of range");
+        }
         for (uint32_t i = PendingMin; i <= PendingMax && i < PendingRefs.size(); ++i)
             for (uint32_t k = PendingRefs[i]; k > 0; --k) SST.AddRef(i);
         PendingRefs.clear();
@@ -731,7 +756,7 @@ public:
     }
     ~TWorksheetHandler() override {
         try {
-            ApplyRefs();   // also after an error: the cells read so far keep their strings
+            if (SSTKnown) ApplyRefs();   // also after an error: the cells read so far keep their strings
         } catch (...) {
         }
     }
@@ -841,7 +866,8 @@ public:
                 uint64_t idx = 0;
                 // Only the strings of the file's table count: those that
                 // cells with their own text added since are no target.
-                if (!ParseUIntView(V, idx) || idx >= SSTLoaded) throw Exception("Index out of range");
+                if (!ParseUIntView(V, idx) || idx >= (SSTKnown ? uint64_t(SSTLoaded) : SSTBound))
+                    throw Exception("Index out of range");
                 PutString(col, row, uint32_t(idx));
                 return;
             }
@@ -861,6 +887,7 @@ public:
             }
             case TKind::Inline:
             case TKind::Str: {
+                EnsureSST();
                 // Inline strings become shared ones; plain texts share slots.
                 if (sc.HasIs) {
                     if (sc.IsPlain) {
@@ -1045,6 +1072,17 @@ private:
 
 // ---------------------------------------------------------------------------
 
+// The shared strings of a big workbook are read on a second thread while
+// the sheets are: cells only count references to them until the sheet is
+// read (or until a cell needs the table), then wait for them.
+struct TXLSReadXLSX::TSSTJob {
+    std::thread Thread;
+    std::exception_ptr Error;
+    ~TSSTJob() {
+        if (Thread.joinable()) Thread.join();
+    }
+};
+
 TXLSReadXLSX::TXLSReadXLSX(TXLSWorkbook& workbook) : FWorkbook(workbook) {}
 TXLSReadXLSX::~TXLSReadXLSX() = default;
 
@@ -1052,9 +1090,10 @@ void TXLSReadXLSX::Unknown(const TXmlReader& reader, bool element, const std::st
     Unknown(reader.Line(), element, name);
 }
 
-void TXLSReadXLSX::Unknown(int line, bool element, const std::string& name) {
+void TXLSReadXLSX::Unknown(int line, bool element, const std::string& name, std::set<std::string>* reported) {
+    std::lock_guard<std::mutex> lock(FWarnLock);   // the shared strings report from their own thread
     std::string key = (element ? "E" : "A") + name;
-    if (!FReported.insert(key).second) return;
+    if (!(reported ? reported : &FReported)->insert(key).second) return;
     FWorkbook.AddWarning(2001, "XML read error: \"Row " + std::to_string(line) + ": Unknown " +
                                    (element ? "Element" : "Attribute") + " \"" + name + "\"\"");
 }
@@ -1157,10 +1196,18 @@ void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
     for (const auto& r : wbRels) {
         if (r.External) continue;
         std::string_view kind = OpcRelKind(r.Type);
-        if (kind == "sharedStrings" && FZip->Find(r.Target)) ReadSharedStrings(r.Target);
+        if (kind == "sharedStrings" && FZip->Find(r.Target)) {
+            StartSharedStrings(r.Target);
+            break;
+        }
     }
-    FSSTLoaded = m.SST.Count();
+    // The strings' thread ends before anything here goes, whatever happens.
+    struct TJoin {
+        std::unique_ptr<TSSTJob>& Job;
+        ~TJoin() { Job.reset(); }
+    } join{FSSTJob};
     ReadWorkbookPart(workbookPart, wbRels);
+    WaitSharedStrings();
     KeepRemainingParts();
     FZip = nullptr;
 }
@@ -1264,18 +1311,48 @@ void TXLSReadXLSX::StreamEntry(const TZipEntry& entry, const std::function<void(
         FZip->Read(entry, sink);
 }
 
-void TXLSReadXLSX::ReadSharedStrings(const std::string& name) {
+void TXLSReadXLSX::ReadSharedStrings(const std::string& name, std::set<std::string>& reported) {
     TSSTHandler h(*this, FWorkbook.Manager().SST);
+    h.Reported = &reported;
     TXmlReader reader(h, name, MaxDepth, false);
     h.Reader = &reader;
     TSheetStream stream(reader, h, h.InTarget, h.Scanner, "sst", TXLSXSheetScanner::TMode::SharedStrings, MaxDepth);
     const TZipEntry* e = FZip->Find(name);
     if (!e) throw Exception("The package has no part \"" + name + "\"");
-    FConsumed.insert(Lower(e->Name));
-    FCurrentPart = name;
-    FReported.clear();
-    StreamEntry(*e, [&](const char* p, size_t n) { stream.Feed(p, n); });
+    FZip->Read(*e, [&](const char* p, size_t n) { stream.Feed(p, n); });
     stream.Finish();
+}
+
+void TXLSReadXLSX::StartSharedStrings(const std::string& name) {
+    const TZipEntry* e = FZip->Find(name);
+    if (!e) throw Exception("The package has no part \"" + name + "\"");
+    FConsumed.insert(Lower(e->Name));
+    FSSTReported.clear();
+    // No entry is shorter than "<si/>": a bound for the indexes cells may hold meanwhile.
+    FSSTBound = e->UncompressedSize / 5 + 1;
+    if (e->UncompressedSize < (1u << 20) || std::thread::hardware_concurrency() < 2) {
+        ReadSharedStrings(name, FSSTReported);
+        FSSTLoaded = FWorkbook.Manager().SST.Count();
+        return;
+    }
+    FSSTJob = std::make_unique<TSSTJob>();
+    TSSTJob* job = FSSTJob.get();
+    job->Thread = std::thread([this, job, name] {
+        try {
+            ReadSharedStrings(name, FSSTReported);
+        } catch (...) {
+            job->Error = std::current_exception();
+        }
+    });
+}
+
+void TXLSReadXLSX::WaitSharedStrings() {
+    if (!FSSTJob) return;
+    FSSTJob->Thread.join();
+    std::exception_ptr error = FSSTJob->Error;
+    FSSTJob.reset();
+    if (error) std::rethrow_exception(error);
+    FSSTLoaded = FWorkbook.Manager().SST.Count();
 }
 
 void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<TOpcRelationship>& rels) {
@@ -1371,7 +1448,9 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
     d.Extras.Read = true;
     std::vector<TOpcRelationship> rels = ReadRels(name);
     TWorksheetHandler h(*this, sheet, FWorkbook.Manager().SST);
+    h.SSTKnown = SharedStringsKnown();
     h.SSTLoaded = FSSTLoaded;
+    h.SSTBound = FSSTBound;
     h.Date1904 = FDate1904;
     for (const auto& r : rels) {
         if (!r.External && (IsDropped(r.Target) || !FZip->Find(r.Target))) {

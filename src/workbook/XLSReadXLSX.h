@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +40,15 @@ public:
     // Warning 2001 for an element or attribute the reader does not know
     // (reported once per name and part).
     void Unknown(const TXmlReader& reader, bool element, const std::string& name);
-    void Unknown(int line, bool element, const std::string& name);
+    // reported: the names already reported for the part (by default those of
+    // the part being read on this thread).
+    void Unknown(int line, bool element, const std::string& name, std::set<std::string>* reported = nullptr);
+    // The shared strings are read on a second thread while the sheets are;
+    // waits for them (and raises their error). Afterwards their count is known.
+    void WaitSharedStrings();
+    bool SharedStringsKnown() const { return !FSSTJob; }
+    std::uint32_t SharedStringsLoaded() const { return FSSTLoaded; }
+    std::uint64_t SharedStringsBound() const { return FSSTBound; }
 
 private:
     void ReadPackage(TZipReader& zip);
@@ -49,7 +58,8 @@ private:
     void StreamEntry(const TZipEntry& entry, const std::function<void(const char*, size_t)>& sink);
     std::vector<TOpcRelationship> ReadRels(const std::string& sourcePart);
     void ReadStyles(const std::string& name);
-    void ReadSharedStrings(const std::string& name);
+    void ReadSharedStrings(const std::string& name, std::set<std::string>& reported);
+    void StartSharedStrings(const std::string& name);
     void ReadWorkbookPart(const std::string& name, const std::vector<TOpcRelationship>& rels);
     void ReadWorksheet(const std::string& name, TXLSWorksheet& sheet);
     void KeepRemainingParts();
@@ -62,6 +72,11 @@ private:
     std::set<std::string> FReported;   // unknown names already reported for the current part
     std::string FCurrentPart;
     std::uint32_t FSSTLoaded = 0;       // entries of the shared-strings part
+    std::uint64_t FSSTBound = 0;        // most entries the part can hold (while it is read)
+    struct TSSTJob;
+    std::unique_ptr<TSSTJob> FSSTJob;
+    std::mutex FWarnLock;
+    std::set<std::string> FSSTReported;
     bool FDate1904 = false;             // the workbook counts days from 1904
 };
 

@@ -196,7 +196,7 @@ void TZipReader::Read(const TZipEntry& entry, const std::function<void(const cha
     if (entry.UncompressedSize > FMaxEntrySize)
         throw Exception("Zip entry \"" + entry.Name + "\" exceeds the inflated size limit of " +
                         std::to_string(FMaxEntrySize) + " bytes");
-    if (entry.UncompressedSize > FMaxTotalSize - std::min(FMaxTotalSize, FTotalInflated))
+    if (entry.UncompressedSize > FMaxTotalSize - std::min<uint64_t>(FMaxTotalSize, FTotalInflated.load()))
         throw Exception("The zip archive \"" + FFileName + "\" exceeds the inflated size limit of " +
                         std::to_string(FMaxTotalSize) + " bytes");
     unsigned char lh[30];

@@ -4,6 +4,7 @@
 // and against the inflate bounds before anything is inflated, and again while
 // inflating, so a damaged or hostile archive ends in an error, never in an
 // unbounded allocation.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,5 +70,5 @@ private:
     std::vector<size_t> FSortedByName;   // indexes into FEntries, by lower-case name
     uint64_t FMaxEntrySize = DefaultMaxEntrySize;
     uint64_t FMaxTotalSize = DefaultMaxTotalSize;
-    uint64_t FTotalInflated = 0;
+    std::atomic<uint64_t> FTotalInflated{0};   // parts may be read on two threads
 };

@@ -523,9 +523,10 @@ with zipfile.ZipFile(path, "w") as z:
     }
 }
 
-// A sheet big enough to be inflated on a second thread while it is parsed:
-// read whole, and errors on either side (a bad index found by the parser, a
-// damaged stream found by the inflater) end the read cleanly.
+// A sheet big enough to be inflated on a second thread while it is parsed,
+// with shared strings big enough to be read on a thread of their own: read
+// whole, and errors on any side (an index beyond the table, a damaged stream)
+// end the read cleanly.
 TEST(XLSReadXLSXKeep, BigSheetsInflateAheadOfTheParser) {
     TempDir dir;
     const char* kMake = R"PY(
@@ -537,19 +538,22 @@ rnd = random.Random(7)
 rows = []
 for r in range(1, 60001):
     v = rnd.randint(0, 10**9)
-    rows.append('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c><c r="C%d" t="str"><v>x%d&amp;</v></c></row>' % (r, r, v, r, r % 2, r, v))
+    rows.append('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c></row>' % (r, r, v, r, r - 1))
+# A text of its own in the last row only: the table is needed there, not before.
+rows[-1] = rows[-1].replace('</row>', '<c r="C60000" t="str"><v>x&amp;</v></c></row>')
 if kind == "index":
-    rows[-1] = rows[-1].replace('t="s"><v>0</v>', 't="s"><v>7</v>').replace('t="s"><v>1</v>', 't="s"><v>7</v>')
+    rows[-2] = rows[-2].replace('<v>59998</v>', '<v>70000</v>')
+strings = "".join('<si><t>s%d-%s</t></si>' % (i, "p" * 12) for i in range(70000))
 sheet = '<?xml version="1.0"?><worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (main, "".join(rows))
 with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
     z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>' % rel)
     z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/></Relationships>' % (rel, rel))
     z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (main, rel))
-    z.writestr("xl/sharedStrings.xml", '<?xml version="1.0"?><sst xmlns="%s"><si><t>even</t></si><si><t>odd</t></si></sst>' % main)
+    z.writestr("xl/sharedStrings.xml", '<?xml version="1.0"?><sst xmlns="%s">%s</sst>' % (main, strings))
     z.writestr("xl/worksheets/sheet1.xml", sheet)
     info = z.getinfo("xl/worksheets/sheet1.xml")
-assert info.file_size > (4 << 20)
+assert info.file_size > (4 << 20) and z.getinfo("xl/sharedStrings.xml").file_size > (1 << 20)
 if kind == "damaged":
     data = bytearray(open(path, "rb").read())
     mid = info.header_offset + 30 + len(info.filename) + info.compress_size // 2
@@ -574,9 +578,11 @@ if kind == "damaged":
             TXLSWorksheet& s = doc.Items(0);
             s.CalcDimensions();
             EXPECT_EQ(s.LastRow(), 59999);
-            EXPECT_EQ(s.GetAsString(1, 59999), "even");
-            EXPECT_EQ(s.GetAsString(2, 0).substr(0, 1), "x");
-            EXPECT_EQ(s.Data().Cells.CellCount(), 180000u);
+            EXPECT_EQ(s.GetAsString(1, 59999), "s59999-pppppppppppp");
+            EXPECT_EQ(s.GetAsString(2, 59999), "x&");
+            EXPECT_EQ(s.Data().Cells.CellCount(), 120001u);
+            EXPECT_EQ(doc.Manager().SST.RefCount(59998), 1u);
+            EXPECT_EQ(doc.Manager().SST.RefCount(60000), 0u);
         });
         if (*c.Error) EXPECT_NE(msg.find(c.Error), std::string::npos) << c.Kind << ": " << msg;
         else EXPECT_EQ(msg, "") << c.Kind;
