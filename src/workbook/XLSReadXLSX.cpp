@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
 
@@ -716,7 +717,10 @@ public:
     // References to the strings of the file's table are counted here and
     // given to the table once the sheet is read: the table's entries lie far
     // apart in memory, the counts of one sheet close together.
-    std::vector<uint32_t> PendingRefs;
+    // One byte a string keeps the counts of a big table in the cache; a
+    // count that fills its byte moves on to Overflow.
+    std::vector<uint8_t> PendingRefs;
+    std::unordered_map<uint32_t, uint64_t> Overflow;
     uint32_t PendingMin = UINT32_MAX, PendingMax = 0;
     void Ref(uint32_t idx) {
         if (SSTKnown && idx >= SSTLoaded) {   // a text added since the table was read
@@ -728,7 +732,10 @@ public:
             if (idx >= limit) throw Exception("Index out of range");
             PendingRefs.resize(size_t(std::min<uint64_t>(limit, std::max<uint64_t>(uint64_t(idx) + 1, PendingRefs.size() * 2))), 0);
         }
-        ++PendingRefs[idx];
+        if (++PendingRefs[idx] == 255) {
+            Overflow[idx] += 255;
+            PendingRefs[idx] = 0;
+        }
         PendingMin = std::min(PendingMin, idx);
         PendingMax = std::max(PendingMax, idx);
     }
@@ -737,8 +744,17 @@ public:
             --PendingRefs[idx];
             return;
         }
+        auto it = Overflow.find(idx);
+        if (it != Overflow.end() && it->second > 0) {
+            --it->second;
+            return;
+        }
         EnsureSST();
         SST.Release(idx);
+    }
+    uint64_t PendingCount(uint32_t i) const {
+        auto it = Overflow.find(i);
+        return PendingRefs[i] + (it == Overflow.end() ? 0 : it->second);
     }
     void ApplyRefs() {
         if (PendingRefs.empty()) return;
@@ -746,11 +762,14 @@ public:
         // Indexes taken while the table was read must lie inside it.
         if (PendingMax >= SSTLoaded) {
             for (uint32_t i = std::max(PendingMin, SSTLoaded); i <= PendingMax && i < PendingRefs.size(); ++i)
-                if (PendingRefs[i]) throw Exception("Index out of range");
+                if (PendingCount(i)) throw Exception("Index out of range");
         }
         for (uint32_t i = PendingMin; i <= PendingMax && i < PendingRefs.size(); ++i)
-            for (uint32_t k = PendingRefs[i]; k > 0; --k) SST.AddRef(i);
+            for (uint64_t k = PendingRefs[i]; k > 0; --k) SST.AddRef(i);
+        for (const auto& [i, n] : Overflow)
+            for (uint64_t k = n; k > 0; --k) SST.AddRef(i);
         PendingRefs.clear();
+        Overflow.clear();
         PendingMin = UINT32_MAX;
         PendingMax = 0;
     }

@@ -538,7 +538,7 @@ rnd = random.Random(7)
 rows = []
 for r in range(1, 60001):
     v = rnd.randint(0, 10**9)
-    rows.append('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c></row>' % (r, r, v, r, r - 1))
+    rows.append('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c></row>' % (r, r, v, r, r - 1 if r > 300 else 0))
 # A text of its own in the last row only: the table is needed there, not before.
 rows[-1] = rows[-1].replace('</row>', '<c r="C60000" t="str"><v>x&amp;</v></c></row>')
 if kind == "index":
@@ -582,6 +582,8 @@ if kind == "damaged":
             EXPECT_EQ(s.GetAsString(2, 59999), "x&");
             EXPECT_EQ(s.Data().Cells.CellCount(), 120001u);
             EXPECT_EQ(doc.Manager().SST.RefCount(59998), 1u);
+            EXPECT_EQ(doc.Manager().SST.RefCount(0), 300u);   // one string in many cells
+            EXPECT_EQ(s.GetAsString(1, 299), "s0-pppppppppppp");
             EXPECT_EQ(doc.Manager().SST.RefCount(60000), 0u);
         });
         if (*c.Error) EXPECT_NE(msg.find(c.Error), std::string::npos) << c.Kind << ": " << msg;
