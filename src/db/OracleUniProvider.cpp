@@ -325,10 +325,10 @@ private:
                     f.DataType = ftFloat;
                     f.NativeType = "FLOAT(" + std::to_string(precision) + ")";
                 } else if (precision > 0 && scale == 0) {
-                    f.DataType = precision <= 9 ? ftInteger : precision <= 18 ? ftLargeint : ftFMTBcd;
+                    f.DataType = precision <= 9 ? ftInteger : precision <= 18 ? ftLargeint : ftBCD;
                     f.NativeType = "NUMBER(" + std::to_string(precision) + ",0)";
                 } else {
-                    f.DataType = ftFMTBcd;
+                    f.DataType = ftBCD;
                     f.NativeType = precision > 0 ? "NUMBER(" + std::to_string(precision) + "," + std::to_string(scale) + ")"
                                                  : "NUMBER";
                 }

@@ -195,11 +195,11 @@ TFieldType TPostgresUniProvider::KindOfType(unsigned oid, int modifier, TFieldDe
     static const TType kTypes[] = {
         {16, "bool", ftBoolean}, {17, "bytea", ftBlob}, {18, "char", ftFixedChar}, {19, "name", ftString},
         {20, "int8", ftLargeint}, {21, "int2", ftSmallint}, {23, "int4", ftInteger}, {25, "text", ftMemo},
-        {26, "oid", ftLongWord}, {114, "json", ftMemo}, {142, "xml", ftMemo}, {700, "float4", ftSingle},
+        {26, "oid", ftLargeint}, {114, "json", ftMemo}, {142, "xml", ftMemo}, {700, "float4", ftFloat},
         {701, "float8", ftFloat}, {790, "money", ftCurrency}, {1042, "bpchar", ftFixedChar},
         {1043, "varchar", ftString}, {1082, "date", ftDate}, {1083, "time", ftTime}, {1114, "timestamp", ftDateTime},
         {1184, "timestamptz", ftTimeStampOffset}, {1186, "interval", ftString}, {1266, "timetz", ftTime},
-        {1700, "numeric", ftFMTBcd}, {2950, "uuid", ftGuid}, {3802, "jsonb", ftMemo}, {869, "inet", ftString},
+        {1700, "numeric", ftBCD}, {2950, "uuid", ftGuid}, {3802, "jsonb", ftMemo}, {869, "inet", ftString},
         {650, "cidr", ftString}, {1560, "bit", ftString}, {1562, "varbit", ftString},
     };
     for (const auto& t : kTypes) {

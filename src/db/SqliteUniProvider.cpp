@@ -215,7 +215,7 @@ TFieldType TSqliteUniProvider::KindOfDeclaredType(const std::string& declared, i
     }
     *precision = a;
     *scale = b;
-    return ftFMTBcd;  // NUMERIC affinity
+    return ftBCD;  // NUMERIC affinity: amounts become number cells
 }
 
 TSqliteUniProvider::~TSqliteUniProvider() {

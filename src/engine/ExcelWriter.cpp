@@ -46,9 +46,6 @@ bool IsNumberCellType(TFieldType type) {
     switch (type) {
         case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
         case ftAutoInc: case ftLargeint: case ftShortint:
-        // SQL NUMERIC and DECIMAL columns arrive as fixed-precision BCD: amounts must be
-        // numbers a spreadsheet can sum; digits a number cannot hold stay text (below).
-        case ftFMTBcd: case ftByte: case ftLongWord: case ftExtended: case ftSingle:
             return true;
         default:
             return false;

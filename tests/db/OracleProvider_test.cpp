@@ -157,7 +157,7 @@ TEST(OracleProvider, ValuesAsTextAndFieldKinds) {
     auto cur = c.Execute("SELECT * FROM SM_TYPES ORDER BY ID DESC", o);
     const auto& f = cur->Fields();
     ASSERT_EQ(f.size(), 17u);
-    const TFieldType kinds[] = {ftInteger, ftLargeint, ftFMTBcd, ftFMTBcd, ftFMTBcd, ftFloat, ftFloat, ftFloat, ftString,
+    const TFieldType kinds[] = {ftInteger, ftLargeint, ftBCD, ftBCD, ftBCD, ftFloat, ftFloat, ftFloat, ftString,
                                 ftFixedChar, ftWideString, ftDateTime, ftTimeStamp, ftTimeStampOffset, ftVarBytes,
                                 ftOraClob, ftOraBlob};
     for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].DataType, kinds[i]) << f[i].Name;

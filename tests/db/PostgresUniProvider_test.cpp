@@ -75,14 +75,14 @@ TEST(PostgresProvider, ValuesAsTextAndFieldKinds) {
     struct Col { const char* name; TFieldType kind; const char* text; };
     const Col cols[] = {
         {"a", ftSmallint, "32767"}, {"b", ftInteger, "-2147483648"}, {"c", ftLargeint, "9223372036854775807"},
-        {"d", ftFMTBcd, "12345678901234567890.123456789"}, {"e", ftFMTBcd, "12.50"},
-        {"f", ftFloat, "0.30000000000000004"}, {"g", ftSingle, "0.1"}, {"h", ftFloat, "1e+20"},
+        {"d", ftBCD, "12345678901234567890.123456789"}, {"e", ftBCD, "12.50"},
+        {"f", ftFloat, "0.30000000000000004"}, {"g", ftFloat, "0.1"}, {"h", ftFloat, "1e+20"},
         {"i", ftFloat, "1e-05"}, {"j", ftBoolean, "True"}, {"k", ftBlob, "0AFF"}, {"l", ftFixedChar, "ab  "},
         {"m", ftString, "x'y"}, {"n", ftMemo, "h\xC3\xA9llo"}, {"o", ftDate, "2024-01-02"},
         {"p", ftDateTime, "2024-01-02 03:04:05"}, {"q", ftDateTime, "2024-01-02 03:04:05.25"},
         {"r", ftTimeStampOffset, nullptr}, {"s", ftTime, "03:04:05"}, {"t", ftCurrency, "-1234.56"},
         {"u", ftGuid, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}, {"v", ftMemo, "{\"k\": 1}"},
-        {"w", ftLongWord, "4294967295"}, {"x", ftFMTBcd, "NaN"}, {"y", ftString, "1 day 02:00:00"},
+        {"w", ftLargeint, "4294967295"}, {"x", ftBCD, "NaN"}, {"y", ftString, "1 day 02:00:00"},
     };
     ASSERT_EQ(q.FieldCount(), static_cast<int>(std::size(cols)));
     for (size_t i = 0; i < std::size(cols); ++i) {

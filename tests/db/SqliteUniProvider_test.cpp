@@ -59,7 +59,7 @@ TEST(SqliteProvider, ValuesAsTextAndFieldKinds) {
     const Col cols[] = {
         {"i", ftLargeint, "9223372036854775807", "-1"},
         {"r", ftFloat, "0.30000000000000004", "1e+20"},
-        {"d", ftFMTBcd, "12.5", "abc"},
+        {"d", ftBCD, "12.5", "abc"},
         {"t", ftMemo, "h\xC3\xA9llo", ""},
         {"s", ftString, "a'b", ""},
         {"c", ftFixedChar, "ab   ", ""},

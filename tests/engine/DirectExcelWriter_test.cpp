@@ -42,7 +42,7 @@ TEST(DirectExcelWriter, CellsByFieldTypeAndFollowOnSheets) {
     w.SetSheetName("Orders");
     w.SetRecordLimit(3);
     w.SetSaveType("Replace");
-    w.SetSourceFields({"id", "amount", "name"}, {{"id", ftLargeint}, {"amount", ftFMTBcd}, {"name", ftString}});
+    w.SetSourceFields({"id", "amount", "name"}, {{"id", ftLargeint}, {"amount", ftBCD}, {"name", ftString}});
     WriteRows(w, {{"1", "2.5", "a"},
                   {"9007199254740993", "12,5", std::string(40000, 'x')},
                   {"", "-0.25", ""},
@@ -80,7 +80,7 @@ TEST(DirectExcelWriter, NativeValuesMakeTheCellsTheirTextWould) {
         w.SetSaveType("Replace");
         w.SetFieldNames({"id", "amount", "ratio", "name"});
         w.SetSourceFields({"id", "amount", "ratio", "name"},
-                          {{"id", ftLargeint}, {"amount", ftFMTBcd}, {"ratio", ftFloat}, {"name", ftString}});
+                          {{"id", ftLargeint}, {"amount", ftBCD}, {"ratio", ftFloat}, {"name", ftString}});
         w.BeforeWork();
         for (const auto& row : rows) {
             w.BeginRecord();

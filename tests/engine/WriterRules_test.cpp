@@ -44,6 +44,14 @@ TEST(WriterRules, ExactDecimalsKeepTheirDigits) {
     EXPECT_TRUE(ParseCellNumber("1234567890.1234567", v, false));
 }
 
+TEST(WriterRules, NumberCellsOnlyForNumericKinds) {
+    for (TFieldType t : {ftSmallint, ftInteger, ftWord, ftFloat, ftCurrency, ftBCD, ftAutoInc, ftLargeint, ftShortint})
+        EXPECT_TRUE(IsNumberCellType(t)) << FieldTypeName(t);
+    // Kinds a provider does not give to plain numbers stay text, whatever they hold.
+    for (TFieldType t : {ftFMTBcd, ftByte, ftLongWord, ftExtended, ftSingle, ftString, ftMemo, ftDateTime, ftBoolean})
+        EXPECT_FALSE(IsNumberCellType(t)) << FieldTypeName(t);
+}
+
 TEST(WriterRules, XlsxExtensionIgnoresCase) {
     EXPECT_TRUE(TExcelWriter::IsXlsxFileName("/a/b.xlsx"));
     EXPECT_TRUE(TExcelWriter::IsXlsxFileName("REPORT.XLSX"));
