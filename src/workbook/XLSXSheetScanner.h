@@ -13,10 +13,14 @@
 // in an Exception. Comments, processing instructions and CDATA sections are
 // understood; elements it does not know are reported and skipped.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Appends the code point cp to out as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t cp);
 
 class TXLSXSheetScanner {
 public:

@@ -121,7 +121,9 @@ TEST_F(XLSReadXLSX, ReadsSheetsCellsFormulasAndKeepsTheRest) {
     const auto& ex = r.Data().Extras;
     EXPECT_TRUE(ex.Read);
     bool lo = file == LibreOffice();   // LibreOffice drops the pane and the theme, and rounds to 15 digits
-    if (!lo) EXPECT_NE(ex.BeforeSheetData.find("<pane"), std::string::npos) << ex.BeforeSheetData;
+    if (!lo) {
+        EXPECT_NE(ex.BeforeSheetData.find("<pane"), std::string::npos) << ex.BeforeSheetData;
+    }
     EXPECT_NE(ex.BeforeSheetData.find("width=\"25\""), std::string::npos);
     EXPECT_NE(ex.AfterSheetData.find("<mergeCell ref=\"A6:D6\"/>"), std::string::npos) << ex.AfterSheetData;
     EXPECT_NE(ex.AfterSheetData.find("<drawing "), std::string::npos);
