@@ -24,14 +24,7 @@ using testsupport::TempDir;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using testsupport::ErrorOf;
 
 // Collects what reaches the Global logger while it lives.
 class TLogCapture {

@@ -29,14 +29,7 @@ std::string OracleSection(const std::string& server, const std::string& port, co
            "\r\nDatabase=FREEPDB1\r\nMode=Normal\r\nUseUnicode=True\r\n" + extra;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using testsupport::ErrorOf;
 
 }  // namespace
 

@@ -25,14 +25,7 @@ std::string Latin1ToUtf8(const std::string& bytes) {
     return s;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using testsupport::ErrorOf;
 
 }  // namespace
 

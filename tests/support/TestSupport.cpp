@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,5 +84,14 @@ bool InCI() {
 
 std::string SourceDir() { return SHEETMERE_SOURCE_DIR; }
 std::string ExePath() { return SHEETMERE_EXE; }
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
 
 }  // namespace testsupport

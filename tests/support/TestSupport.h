@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the tests: temporary folders, running independent readers.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ int Run(const std::string& command, std::string* output = nullptr);
 std::string ShellQuote(const std::string& text);
 // Runs Debian's python (/usr/bin/python3) with a script text; arguments follow.
 int RunPython(const std::string& script, const std::vector<std::string>& args, std::string* output = nullptr);
+
+// The message of what f throws, or "" when it throws nothing.
+std::string ErrorOf(const std::function<void()>& f);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);

@@ -82,14 +82,7 @@ protected:
 };
 TempDir* XLSReadXLSX::Dir = nullptr;
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
+using testsupport::ErrorOf;
 
 }  // namespace
 
