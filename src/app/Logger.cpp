@@ -1,4 +1,5 @@
 #include "app/Logger.h"
+#include "app/StrUtil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,11 +24,6 @@ TLoggerRegistry& Registry() {
     static TLoggerRegistry r;
     return r;
 }
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // The debug memory log exists for the whole process and is attached to "Global".
 TMemoryLogAppender& DebugMemory() {
     static TMemoryLogAppender* log = [] {
@@ -46,7 +42,7 @@ TErrorReportHook gErrorReportHook = nullptr;
 
 TLogger& TLog::GetLogger(const std::string& name) {
     auto& r = Registry();
-    std::string key = Lower(name.empty() ? "Global" : name);
+    std::string key = LowerCase(name.empty() ? "Global" : name);
     auto it = r.loggers.find(key);
     if (it != r.loggers.end()) return *it->second;
     auto logger = std::make_unique<TLogger>();

@@ -4,13 +4,7 @@
 
 #include "app/LogAppender.h"
 #include "app/Logger.h"
-
-std::string TrimText(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
+#include "app/StrUtil.h"
 
 TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> arguments)
     : FRawArguments(std::move(arguments)), FLogger(&CmdLineLog()) {}
@@ -34,7 +28,7 @@ std::string TCmdLineProcessor::Value(const std::string& name) const {
     for (const auto& a : FArguments) {
         auto eq = a.find('=');
         if (eq == std::string::npos) continue;
-        if (strcasecmp(TrimText(a.substr(0, eq)).c_str(), name.c_str()) == 0) return TrimText(a.substr(eq + 1));
+        if (strcasecmp(Trim(a.substr(0, eq)).c_str(), name.c_str()) == 0) return Trim(a.substr(eq + 1));
     }
     return "";
 }
@@ -42,7 +36,7 @@ std::string TCmdLineProcessor::Value(const std::string& name) const {
 bool TCmdLineProcessor::HasArgument(const std::string& name) const {
     for (const auto& a : FArguments) {
         auto eq = a.find('=');
-        if (eq != std::string::npos && strcasecmp(TrimText(a.substr(0, eq)).c_str(), name.c_str()) == 0) return true;
+        if (eq != std::string::npos && strcasecmp(Trim(a.substr(0, eq)).c_str(), name.c_str()) == 0) return true;
     }
     return false;
 }

@@ -47,4 +47,3 @@ protected:
     TRunOutcome FOutcome = roNothingRun;
 };
 
-std::string TrimText(const std::string& text);

@@ -4,17 +4,7 @@
 
 #include "db/DBTypes.h"
 #include "db/UniConnection.h"
-
-namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-}  // namespace
+#include "app/StrUtil.h"
 
 TDBDictionary::TDBDictionary() = default;
 
@@ -94,7 +84,7 @@ bool TDBDictionary::HasSchemas() const {
 }
 
 std::string TDBDictionary::CatalogName(const std::string& name) {
-    std::string t = Trim(name);
+    std::string t = TrimSpace(name);
     if (t.empty() || t[0] != '"') return t;
     std::string inner = t.substr(1, t.size() >= 2 && t.back() == '"' ? t.size() - 2 : t.size() - 1);
     std::string r;

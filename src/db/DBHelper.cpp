@@ -1,22 +1,12 @@
 #include "db/DBHelper.h"
-
-namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-}  // namespace
+#include "app/StrUtil.h"
 
 REGISTER_CLASS(TDBHelper);
 
 std::string TDBHelper::QuoteName(const std::string& name) const { return name; }
 
 std::string TDBHelper::QualifyName(const std::string& schema, const std::string& table) const {
-    std::string s = Trim(schema), t = QuoteName(Trim(table));
+    std::string s = TrimSpace(schema), t = QuoteName(TrimSpace(table));
     return s.empty() ? t : QuoteName(s) + "." + t;
 }
 

@@ -8,17 +8,7 @@
 #include "db/UniConnection.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
-
-namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-}  // namespace
+#include "app/StrUtil.h"
 
 TDBLogonOption::TDBLogonOption() : SSH(std::make_unique<TSSHConnectionOption>()) {}
 
@@ -86,8 +76,8 @@ std::string TDBLogonOption::ParamPair(const std::string& name, const std::string
 
 std::string TDBLogonOption::ParamValue(const TNameValueList& values, const std::string& longName,
                                        const std::string& shortName) {
-    std::string v = Trim(values.Value(longName));
-    if (v.empty() && !shortName.empty()) v = Trim(values.Value(shortName));
+    std::string v = TrimSpace(values.Value(longName));
+    if (v.empty() && !shortName.empty()) v = TrimSpace(values.Value(shortName));
     return v;
 }
 

@@ -1,21 +1,13 @@
 #include "db/DBTypes.h"
+#include "app/StrUtil.h"
 
 #include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 
-namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-}  // namespace
-
 std::string NormalizeDBType(const std::string& dbType) {
-    std::string l = Lower(dbType);
+    std::string l = LowerCase(dbType);
     if (l.find("postgres") != std::string::npos) return "Postgres";
     if (l.find("sql server") != std::string::npos) return "MsSql";
     if (l.find("mysql") != std::string::npos) return "Mysql";

@@ -5,24 +5,9 @@
 
 #include "app/Logger.h"
 #include "db/UniConnection.h"
+#include "app/StrUtil.h"
 
 REGISTER_CLASS(TOracleDBDictionary);
-
-namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-}  // namespace
 
 const char* TOracleDBDictionary::SchemasSql() {
     return "select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1";
@@ -75,7 +60,7 @@ std::vector<std::string> TOracleDBDictionary::GetSchemas() {
 std::string TOracleDBDictionary::GetCurrentSchema() {
     try {
         auto rows = QueryRows(CurrentSchemaSql());
-        return rows.empty() ? "" : Trim(rows[0].at(0));
+        return rows.empty() ? "" : TrimSpace(rows[0].at(0));
     } catch (const std::exception&) {
         return "";
     }
@@ -94,7 +79,7 @@ std::unique_ptr<TTableInfo> TOracleDBDictionary::GetTableInfo(const std::string&
     for (const auto& row : QueryRows(ColumnsSql(schema, table))) {
         // COLUMN_NAME, DATA_TYPE, CHAR_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, DATA_DEFAULT
         const std::string& column = row.at(0);
-        std::string type = Lower(row.at(1));
+        std::string type = LowerCase(row.at(1));
         if (type == "number") type = "number(" + row.at(3) + "," + row.at(4) + ")";
         else if (type.find("char") != std::string::npos) type += "(" + row.at(2) + ")";
         info->Columns.push_back(column);

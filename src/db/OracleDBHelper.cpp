@@ -1,4 +1,5 @@
 #include "db/OracleDBHelper.h"
+#include "app/StrUtil.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,15 +8,10 @@ REGISTER_CLASS(TOracleDBHelper);
 
 namespace {
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 // Whether the text has a WHERE keyword of its own: not inside quotes, names or comments,
 // and not as part of a longer word.
 bool HasWhereKeyword(const std::string& sql) {
-    const std::string l = Lower(sql);
+    const std::string l = LowerCase(sql);
     auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
     for (size_t i = 0; i < l.size();) {
         char c = l[i];
@@ -60,7 +56,7 @@ std::string TOracleDBHelper::LimitRows(const std::string& sql, int n) const {
 }
 
 bool TOracleDBHelper::CanCountRecords(const std::string& sql) const {
-    std::string l = Lower(sql);
+    std::string l = LowerCase(sql);
     return l.find(" pivot") == std::string::npos && l.find(" unpivot") == std::string::npos;
 }
 

@@ -4,17 +4,9 @@
 #include <cctype>
 
 #include "db/UniConnection.h"
+#include "app/StrUtil.h"
 
 REGISTER_CLASS(TOracleDBLogonOption);
-
-namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-}  // namespace
 
 std::vector<TDBLogonOption::TField> TOracleDBLogonOption::Fields() {
     return {{"Username", &Username, ""}, {"Protocol", &Protocol, ""}, {"Server", &Server, ""},
@@ -33,9 +25,9 @@ void TOracleDBLogonOption::LoadFromParams(const TNameValueList& values) {
     Username = ParamValue(values, "oracle_username", "username");
     Password = ParamValue(values, "oracle_password", "password");
     Database = ParamValue(values, "oracle_database", "database");
-    std::string mode = Lower(ParamValue(values, "oracle_mode", ""));
+    std::string mode = LowerCase(ParamValue(values, "oracle_mode", ""));
     Mode = mode.empty() ? ParamValue(values, "mode", "") : mode;
-    std::string unicode = Lower(ParamValue(values, "oracle_unicode", ""));
+    std::string unicode = LowerCase(ParamValue(values, "oracle_unicode", ""));
     if (unicode.empty()) unicode = ParamValue(values, "unicode", "");
     UseUnicode = unicode.empty() ? "False" : unicode;
 }
@@ -92,8 +84,8 @@ void TOracleDBLogonOption::ApplyToConnection(TUniConnection& connection) {
     connection.SpecificOptions["Direct"] =
         std::count(connection.Server.begin(), connection.Server.end(), ':') > 1 ? "True" : "False";
     connection.SpecificOptions["UseUnicode"] = UseUnicode;
-    connection.SpecificOptions["CharLength"] = Lower(UseUnicode) == "true" ? "0" : "1";
-    std::string mode = Lower(Mode);
+    connection.SpecificOptions["CharLength"] = LowerCase(UseUnicode) == "true" ? "0" : "1";
+    std::string mode = LowerCase(Mode);
     connection.SpecificOptions["ConnectMode"] =
         mode == "sysdba" ? "cmSysDBA" : mode == "sysoper" ? "cmSysOper" : "cmNormal";
 }

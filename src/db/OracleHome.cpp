@@ -7,19 +7,13 @@
 #include <sstream>
 
 #include "platform/Folders.h"
+#include "app/StrUtil.h"
 
 namespace {
 
 std::string Env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
@@ -53,7 +47,7 @@ std::vector<std::string> ParseTnsAliases(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        if (!Trim(line).empty() && Trim(line)[0] == '#') continue;
+        if (!TrimSpace(line).empty() && TrimSpace(line)[0] == '#') continue;
         body += line;
         body += '\n';
     }

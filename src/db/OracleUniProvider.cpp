@@ -8,28 +8,17 @@
 #include "app/Logger.h"
 #include "db/OciLibrary.h"
 #include "db/OraValue.h"
+#include "app/StrUtil.h"
 
 static const bool kOracleRegistered =
     (TUniProviders::Register("Oracle", [] { return std::make_unique<TOracleUniProvider>(); }), true);
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
 bool OptionTrue(const TSpecificOptions& options, const char* name, bool def) {
     auto it = options.find(name);
     if (it == options.end() || it->second.empty()) return def;
-    std::string v = Upper(Trim(it->second));
+    std::string v = UpperCase(TrimSpace(it->second));
     return v == "TRUE" || v == "1" || v == "-1" || v == "YES";
 }
 
@@ -44,9 +33,9 @@ bool SplitServer(const std::string& server, std::string& host, std::string& port
     if (a == std::string::npos) return false;
     size_t b = server.find(':', a + 1);
     if (b == std::string::npos) return false;
-    host = Trim(server.substr(0, a));
-    port = Trim(server.substr(a + 1, b - a - 1));
-    name = Trim(server.substr(b + 1));
+    host = TrimSpace(server.substr(0, a));
+    port = TrimSpace(server.substr(a + 1, b - a - 1));
+    name = TrimSpace(server.substr(b + 1));
     return true;
 }
 
@@ -83,7 +72,7 @@ struct TColumn {
 
 std::string OracleConnectString(const std::string& server) {
     std::string host, port, name;
-    if (!SplitServer(server, host, port, name)) return Trim(server);
+    if (!SplitServer(server, host, port, name)) return TrimSpace(server);
     // "::ALIAS": composed from a command line that named only a database.
     if (host.empty() && port.empty()) return name;
     if (host.empty() || name.empty() || !SafeConnectPart(host) || !SafeConnectPart(name) ||
@@ -493,7 +482,7 @@ void TOracleUniProvider::Connect(const TConnectParams& params) {
     FLib->HandleAlloc(FEnv, reinterpret_cast<void**>(&FSession), OCI_HTYPE_SESSION, 0, nullptr);
     if (!FErr || !FSrv || !FSvc || !FSession) fail("Can not allocate Oracle client handles");
 
-    std::string server = Trim(params.Server);
+    std::string server = TrimSpace(params.Server);
     if (server.find(':') == std::string::npos && params.Port > 0 && !params.Database.empty())
         server += ":" + std::to_string(params.Port) + ":" + params.Database;  // host, port and service apart
     std::string dblink;
@@ -534,7 +523,7 @@ void TOracleUniProvider::Connect(const TConnectParams& params) {
     FLib->AttrSet(FSession, OCI_HTYPE_SESSION, const_cast<char*>(params.Password.data()),
                   static_cast<ub4>(params.Password.size()), OCI_ATTR_PASSWORD, FErr);
 
-    std::string mode = Upper(Trim(Option(params.Options, "ConnectMode")));
+    std::string mode = UpperCase(TrimSpace(Option(params.Options, "ConnectMode")));
     ub4 sessionMode = mode == "CMSYSDBA" ? OCI_SYSDBA : mode == "CMSYSOPER" ? OCI_SYSOPER : OCI_DEFAULT;
     rc = FLib->SessionBegin(FSvc, FErr, FSession, OCI_CRED_RDBMS, sessionMode);
     if (rc == OCI_SUCCESS_WITH_INFO) {
@@ -579,8 +568,8 @@ std::unique_ptr<TProviderCursor> TOracleUniProvider::Execute(const std::string& 
 
 std::vector<std::string> TOracleUniProvider::GetTables(const std::string& catalog, const std::string& schema,
                                                        const std::string& tableType) {
-    std::string owner = Trim(schema);
-    std::string type = Upper(Trim(tableType));
+    std::string owner = TrimSpace(schema);
+    std::string type = UpperCase(TrimSpace(tableType));
     std::string sql = "SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = " +
                       (owner.empty() ? std::string("SYS_CONTEXT('USERENV','CURRENT_SCHEMA')") : SqlLiteral(owner)) +
                       (type.empty() ? std::string(" AND OBJECT_TYPE IN ('TABLE','VIEW')") : " AND OBJECT_TYPE = " + SqlLiteral(type)) +

@@ -1,17 +1,11 @@
 #include "db/PostgresDBDictionary.h"
 
 #include "app/Logger.h"
+#include "app/StrUtil.h"
 
 REGISTER_CLASS(TPostgresDBDictionary);
 
 namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 const char* kColumnsFrom =
     " from pg_catalog.pg_attribute a"
@@ -38,7 +32,7 @@ std::vector<std::string> TPostgresDBDictionary::GetSchemas() {
 std::string TPostgresDBDictionary::GetCurrentSchema() {
     try {
         auto rows = QueryRows("select current_schema()");
-        return rows.empty() ? "" : Trim(rows[0].at(0));
+        return rows.empty() ? "" : TrimSpace(rows[0].at(0));
     } catch (const std::exception&) {
         return "";
     }

@@ -6,17 +6,9 @@
 #include <cctype>
 
 #include "app/Logger.h"
+#include "app/StrUtil.h"
 
 REGISTER_CLASS(TSqliteDBDictionary);
-
-namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-}  // namespace
 
 std::vector<std::string> TSqliteDBDictionary::GetSchemas() { return {}; }
 
@@ -48,7 +40,7 @@ std::unique_ptr<TTableInfo> TSqliteDBDictionary::GetTableInfo(const std::string&
     for (const auto& row : columns) {
         const std::string& column = row.at(0);
         info->Columns.push_back(column);
-        info->ColumnTypes.Add(column, Lower(row.at(1)));
+        info->ColumnTypes.Add(column, LowerCase(row.at(1)));
         info->NotNull.Add(column, row.at(2) == "0" ? "0" : "-1");
         info->Defaults.Add(column, row.at(3));
         if (row.at(4) != "0") {

@@ -5,16 +5,12 @@
 #include <cstring>
 
 #include "db/ValueText.h"
+#include "app/StrUtil.h"
 
 static const bool kSqliteRegistered =
     (TUniProviders::Register("SQLite", [] { return std::make_unique<TSqliteUniProvider>(); }), true);
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool Has(const std::string& s, const char* what) {
     return s.find(what) != std::string::npos;
@@ -173,7 +169,7 @@ private:
 
 TFieldType TSqliteUniProvider::KindOfDeclaredType(const std::string& declared, int* size, int* precision,
                                                   int* scale) {
-    std::string t = Upper(declared);
+    std::string t = UpperCase(declared);
     std::string base = t.substr(0, t.find('('));
     while (!base.empty() && std::isspace(static_cast<unsigned char>(base.back()))) base.pop_back();
     int a = 0, b = 0;
@@ -288,7 +284,7 @@ std::unique_ptr<TProviderCursor> TSqliteUniProvider::Execute(const std::string& 
 
 std::vector<std::string> TSqliteUniProvider::GetTables(const std::string& catalog, const std::string& schema,
                                                        const std::string& tableType) {
-    std::string type = Upper(tableType);
+    std::string type = UpperCase(tableType);
     std::string kinds;
     if (type.empty())
         kinds = "'table','view'";

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "db/UniConnection.h"
+#include "app/StrUtil.h"
 
 namespace {
 
@@ -70,13 +71,6 @@ std::vector<char> CodeMask(const std::string& t, bool oracle) {
         }
     }
     return code;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
 }
 
 bool Is(const std::string& word, const char* what) {
@@ -149,7 +143,7 @@ std::vector<std::string> TUniScript::SplitStatements(const std::string& text, bo
 
     auto emit = [&](size_t end) {
         if (hasCode) {
-            std::string s = Trim(text.substr(start, end - start));
+            std::string s = TrimSpace(text.substr(start, end - start));
             if (!s.empty()) out.push_back(std::move(s));
         }
         head.clear();

@@ -11,15 +11,9 @@
 #include "platform/Folders.h"
 #include "session/ConvertSession.h"
 #include "session/SessionManager.h"
+#include "app/StrUtil.h"
 
 namespace {
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
 std::string UnitWord(const std::string& sourceType) {
     if (sourceType == "TableSet") return "tables";
     if (sourceType == "MongoCollectionSet") return "collections";

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "app/Exception.h"
+#include "app/StrUtil.h"
 
 REGISTER_CLASS(TDateFormatParser);
 REGISTER_CLASS(TOracleDateFormatParser);
@@ -149,17 +150,6 @@ std::string Dequote(const std::string& s, char q) {
     return r;
 }
 
-std::string TrimBlanks(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 }  // namespace
 
 struct TDateFormatDetector::TCompiled {
@@ -189,7 +179,7 @@ const std::vector<std::pair<std::string, std::string>>& TDateFormatDetector::For
 }
 
 std::string TDateFormatDetector::CleanValue(const std::string& value) {
-    std::string v = Upper(TrimBlanks(value));
+    std::string v = UpperCase(Trim(value));
     v = Dequote(v, '"');
     v = Dequote(v, '\'');
     return v;
@@ -231,7 +221,7 @@ std::string TDateFormatParser::ProposeColumnFormat(const std::vector<std::vector
 }
 
 std::string TDateFormatParser::ShownFormat(const std::string& proposal) {
-    std::string up = Upper(proposal);
+    std::string up = UpperCase(proposal);
     if (up == "CANNOT DETECT" || up.find("EXCEL") != std::string::npos || proposal == "yyyymm") return "";
     return DisplayFormat(proposal);
 }
@@ -254,7 +244,7 @@ bool TDateFormatParser::IsNumericColumn(const std::vector<std::vector<std::strin
     for (const auto& row : sampleRows) {
         if (column >= static_cast<int>(row.size())) continue;
         const std::string& v = row[static_cast<size_t>(column)];
-        if (v.empty() || Upper(v) == "N/A") continue;
+        if (v.empty() || UpperCase(v) == "N/A") continue;
         if (!IsFloatText(v)) return false;
         tested = true;
     }

@@ -8,16 +8,11 @@
 #include "engine/DataWriter.h"
 #include "session/ConvertItem.h"
 #include "session/DestOptions.h"
+#include "app/StrUtil.h"
 
 namespace {
 void Debug(const std::string& text) { GlobalLog().Debug(text); }
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 }  // namespace
 
 void TGridDataConverter::Init() {

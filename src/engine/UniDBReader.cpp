@@ -4,20 +4,9 @@
 #include "db/DBHelper.h"
 #include "db/DBTypes.h"
 #include "db/UniConnection.h"
+#include "app/StrUtil.h"
 
 namespace {
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string TrimText(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
 void ApplyQuerySettings(TUniQuery& q) {
     q.TrimFixedChar = false;
     q.UniDirectional = true;
@@ -67,12 +56,12 @@ void TUniDBReader::Open() {
     GlobalLog().Debug("TUniDBReader.Open");
     GlobalLog().Debug(SQL);
     NewQuery();
-    std::string lower = Lower(SQL);
+    std::string lower = LowerCase(SQL);
     FQuery->UniDirectional = lower.find("declare ") == std::string::npos;
     FQuery->QueryRecCount = lower.find(" pivot") == std::string::npos && lower.find(" unpivot") == std::string::npos;
     // The script runs every statement; the last one, which returns the rows, fills the query.
     std::vector<std::string> statements =
-        TUniScript::SplitStatements(SQL, FConnection && Lower(FConnection->ProviderName) == "oracle");
+        TUniScript::SplitStatements(SQL, FConnection && LowerCase(FConnection->ProviderName) == "oracle");
     if (statements.size() > 1) {
         FScript->SQL.clear();
         for (size_t i = 0; i + 1 < statements.size(); ++i) FScript->SQL += statements[i] + ";\n";
@@ -138,7 +127,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
     try {
         FQuery->Open();
     } catch (const std::exception& e) {
-        if (TrimText(e.what()) == "Invalid expression") {
+        if (Trim(e.what()) == "Invalid expression") {
             try {
                 FQuery->Open();
             } catch (...) {

@@ -5,19 +5,13 @@
 #include <cstdlib>
 
 #include "platform/Folders.h"
+#include "app/StrUtil.h"
 
 namespace {
 struct TLine {
     std::string text;
     std::string eol;  // the line's own terminator, kept as read
 };
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
 
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -29,10 +23,10 @@ bool SameText(const std::string& a, const std::string& b) {
 
 // Section name of a "[name]" line, or false.
 bool SectionOf(const std::string& line, std::string& name) {
-    std::string t = Trim(line);
+    std::string t = TrimSpace(line);
     if (t.empty() || t[0] != '[') return false;
     auto close = t.find(']');
-    name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    name = TrimSpace(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     return true;
 }
 
@@ -40,7 +34,7 @@ bool SectionOf(const std::string& line, std::string& name) {
 bool KeyOf(const std::string& line, std::string& key, std::string* value) {
     auto eq = line.find('=');
     if (eq == std::string::npos) return false;
-    key = Trim(line.substr(0, eq));
+    key = TrimSpace(line.substr(0, eq));
     if (key.empty() || key[0] == ';') return false;
     if (value) *value = line.substr(eq + 1);
     return true;
@@ -117,13 +111,13 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     size_t h, e;
     std::string raw;
     if (!FData->FindSection(section, h, e) || FData->FindKey(h, e, key, &raw) < 0) return def;
-    std::string v = Trim(raw);
+    std::string v = TrimSpace(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
     return v;
 }
 
 bool TIniFile::ParseProfileInt(const std::string& text, long long& value) {
-    std::string t = Trim(text);
+    std::string t = TrimSpace(text);
     if (t.empty()) return false;
     size_t i = 0;
     bool neg = false;
@@ -209,7 +203,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
             lines[static_cast<size_t>(k)].text = text;
         } else {
             size_t at = e;
-            while (at > h + 1 && Trim(lines[at - 1].text).empty()) --at;
+            while (at > h + 1 && TrimSpace(lines[at - 1].text).empty()) --at;
             if (lines[at - 1].eol.empty()) lines[at - 1].eol = "\r\n";
             lines.insert(lines.begin() + static_cast<long>(at), TLine{text, "\r\n"});
         }

@@ -10,13 +10,9 @@
 
 #include "app/Exception.h"
 #include "platform/Folders.h"
+#include "app/StrUtil.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Key paths use "\" like the registry; empty parts and outer separators are dropped.
 std::string NormKey(const std::string& key) {
@@ -76,7 +72,7 @@ struct TKey {
     std::vector<TValue> values;
     TValue* Find(const std::string& name) {
         for (auto& v : values)
-            if (Lower(v.name) == Lower(name)) return &v;
+            if (LowerCase(v.name) == LowerCase(name)) return &v;
         return nullptr;
     }
 };
@@ -96,7 +92,7 @@ struct TStore {
             if (line.empty()) continue;
             if (line[0] == '[' && line.back() == ']') {
                 std::string path = NormKey(Unescape(line.substr(1, line.size() - 2)));
-                cur = &keys[Lower(path)];
+                cur = &keys[LowerCase(path)];
                 cur->path = path;
                 continue;
             }
@@ -129,7 +125,7 @@ struct TStore {
     }
 
     bool Exists(const std::string& path) const {
-        std::string lp = Lower(path);
+        std::string lp = LowerCase(path);
         if (lp.empty()) return true;
         auto it = keys.lower_bound(lp);
         if (it == keys.end()) return false;
@@ -183,7 +179,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     bool ok = WithStore(FStoreFile, canCreate, [&](TStore& s, bool& changed) {
         if (s.Exists(path)) return true;
         if (!canCreate) return false;
-        TKey& k = s.keys[Lower(path)];
+        TKey& k = s.keys[LowerCase(path)];
         k.path = path;
         changed = true;
         return true;
@@ -201,7 +197,7 @@ bool TRegistry::KeyExists(const std::string& key) const {
 
 bool TRegistry::DeleteKey(const std::string& key) {
     std::string path = (!key.empty() && key[0] == '\\') ? NormKey(key) : Join(FCurrentKey, key);
-    std::string lp = Lower(path);
+    std::string lp = LowerCase(path);
     return WithStore(FStoreFile, true, [&](TStore& s, bool& changed) {
         bool any = false;
         for (auto it = s.keys.begin(); it != s.keys.end();) {
@@ -218,7 +214,7 @@ bool TRegistry::DeleteKey(const std::string& key) {
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() const {
-    std::string lp = Lower(FCurrentKey);
+    std::string lp = LowerCase(FCurrentKey);
     return WithStore(FStoreFile, false, [&](TStore& s, bool&) {
         std::vector<std::string> names;
         std::string prefix = lp.empty() ? "" : lp + "\\";
@@ -228,7 +224,7 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
             auto sep = rest.find('\\');
             std::string child = rest.substr(0, sep);
             bool seen = false;
-            for (const auto& n : names) seen = seen || Lower(n) == Lower(child);
+            for (const auto& n : names) seen = seen || LowerCase(n) == LowerCase(child);
             if (!seen) names.push_back(child);
         }
         return names;
@@ -238,7 +234,7 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
 std::vector<std::string> TRegistry::GetValueNames() const {
     return WithStore(FStoreFile, false, [&](TStore& s, bool&) {
         std::vector<std::string> names;
-        auto it = s.keys.find(Lower(FCurrentKey));
+        auto it = s.keys.find(LowerCase(FCurrentKey));
         if (it != s.keys.end())
             for (const auto& v : it->second.values) names.push_back(v.name);
         return names;
@@ -247,14 +243,14 @@ std::vector<std::string> TRegistry::GetValueNames() const {
 
 bool TRegistry::ValueExists(const std::string& name) const {
     return WithStore(FStoreFile, false, [&](TStore& s, bool&) {
-        auto it = s.keys.find(Lower(FCurrentKey));
+        auto it = s.keys.find(LowerCase(FCurrentKey));
         return it != s.keys.end() && it->second.Find(name) != nullptr;
     });
 }
 
 std::string TRegistry::ReadString(const std::string& name) const {
     return WithStore(FStoreFile, false, [&](TStore& s, bool&) -> std::string {
-        auto it = s.keys.find(Lower(FCurrentKey));
+        auto it = s.keys.find(LowerCase(FCurrentKey));
         TValue* v = it == s.keys.end() ? nullptr : it->second.Find(name);
         if (!v) return "";
         if (v->isInt) throw Exception("Invalid data type for '" + name + "'");
@@ -264,7 +260,7 @@ std::string TRegistry::ReadString(const std::string& name) const {
 
 std::int32_t TRegistry::ReadInteger(const std::string& name) const {
     return WithStore(FStoreFile, false, [&](TStore& s, bool&) -> std::int32_t {
-        auto it = s.keys.find(Lower(FCurrentKey));
+        auto it = s.keys.find(LowerCase(FCurrentKey));
         TValue* v = it == s.keys.end() ? nullptr : it->second.Find(name);
         if (!v || !v->isInt) throw Exception("Invalid data type for '" + name + "'");
         return v->number;
@@ -276,7 +272,7 @@ bool TRegistry::ReadBool(const std::string& name) const { return ReadInteger(nam
 namespace {
 void Put(const std::string& file, const std::string& keyPath, const std::string& name, const TValue& value) {
     WithStore(file, true, [&](TStore& s, bool& changed) {
-        TKey& k = s.keys[Lower(keyPath)];
+        TKey& k = s.keys[LowerCase(keyPath)];
         if (k.path.empty()) k.path = keyPath;
         TValue* v = k.Find(name);
         if (v) {
@@ -310,11 +306,11 @@ void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(na
 
 bool TRegistry::DeleteValue(const std::string& name) {
     return WithStore(FStoreFile, true, [&](TStore& s, bool& changed) {
-        auto it = s.keys.find(Lower(FCurrentKey));
+        auto it = s.keys.find(LowerCase(FCurrentKey));
         if (it == s.keys.end()) return false;
         auto& vals = it->second.values;
         auto before = vals.size();
-        vals.erase(std::remove_if(vals.begin(), vals.end(), [&](const TValue& v) { return Lower(v.name) == Lower(name); }),
+        vals.erase(std::remove_if(vals.begin(), vals.end(), [&](const TValue& v) { return LowerCase(v.name) == LowerCase(name); }),
                    vals.end());
         changed = vals.size() != before;
         return changed;

@@ -213,25 +213,6 @@ std::string JoinBar(const std::vector<std::string>& items) {
 }
 
 namespace sm {
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-std::string LowerCase(const std::string& text) {
-    std::string r = text;
-    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string UpperCase(const std::string& text) {
-    std::string r = text;
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
 bool SameText(const std::string& a, const std::string& b) { return LowerCase(a) == LowerCase(b); }
 
 bool ContainsText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

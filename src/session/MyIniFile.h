@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/StrUtil.h"
+
 class TIniFile;
 
 class TMyIniFile {
@@ -69,9 +71,9 @@ std::string JoinBar(const std::vector<std::string>& items);
 
 // Small text helpers of the session code.
 namespace sm {
-std::string Trim(const std::string& text);
-std::string LowerCase(const std::string& text);
-std::string UpperCase(const std::string& text);
+using ::Trim;
+using ::LowerCase;
+using ::UpperCase;
 bool SameText(const std::string& a, const std::string& b);
 bool ContainsText(const std::string& text, const std::string& part);  // case-sensitive
 std::string StringReplaceAll(const std::string& text, const std::string& from, const std::string& to);

@@ -14,13 +14,9 @@
 #include "workbook/XLSWorkbook.h"
 #include "workbook/XLSWorksheet.h"
 #include "workbook/XLSXSheetScanner.h"
+#include "app/StrUtil.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
@@ -1116,14 +1112,14 @@ std::string TXLSReadXLSX::ReadPart(const std::string& name, bool required) {
         if (required) throw Exception("The package has no part \"" + name + "\"");
         return {};
     }
-    FConsumed.insert(Lower(e->Name));
+    FConsumed.insert(LowerCase(e->Name));
     return FZip->ReadAll(*e);
 }
 
 void TXLSReadXLSX::StreamPart(const std::string& name, TXmlHandler& handler, TXmlReader& reader) {
     const TZipEntry* e = FZip->Find(name);
     if (!e) throw Exception("The package has no part \"" + name + "\"");
-    FConsumed.insert(Lower(e->Name));
+    FConsumed.insert(LowerCase(e->Name));
     FCurrentPart = name;
     FReported.clear();
     FZip->Read(*e, [&](const char* d, size_t n) { reader.Feed(d, n); });
@@ -1134,13 +1130,13 @@ std::vector<TOpcRelationship> TXLSReadXLSX::ReadRels(const std::string& sourcePa
     std::string relsName = OpcRelsPartName(sourcePart);
     const TZipEntry* e = FZip->Find(relsName);
     if (!e) return {};
-    FConsumed.insert(Lower(e->Name));
+    FConsumed.insert(LowerCase(e->Name));
     return OpcParseRelationships(FZip->ReadAll(*e), relsName, sourcePart);
 }
 
 bool TXLSReadXLSX::IsDropped(const std::string& partName) const {
     std::string base = BaseName(partName);
-    return Lower(base) == "calcchain.xml" || Lower(base) == "app.xml" || StartsWithNoCase(base, "printerSettings");
+    return LowerCase(base) == "calcchain.xml" || LowerCase(base) == "app.xml" || StartsWithNoCase(base, "printerSettings");
 }
 
 void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
@@ -1158,7 +1154,7 @@ void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
             if (c->IsText() || c->LocalName() != "Default") continue;
             const TXmlAttr* ext = c->Attr("Extension");
             const TXmlAttr* type = c->Attr("ContentType");
-            if (ext && type && !standard.count(Lower(ext->Value))) m.KeptDefaults.push_back({ext->Value, type->Value});
+            if (ext && type && !standard.count(LowerCase(ext->Value))) m.KeptDefaults.push_back({ext->Value, type->Value});
         }
     }
 
@@ -1328,7 +1324,7 @@ void TXLSReadXLSX::ReadSharedStrings(const std::string& name, std::set<std::stri
 void TXLSReadXLSX::StartSharedStrings(const std::string& name) {
     const TZipEntry* e = FZip->Find(name);
     if (!e) throw Exception("The package has no part \"" + name + "\"");
-    FConsumed.insert(Lower(e->Name));
+    FConsumed.insert(LowerCase(e->Name));
     FSSTReported.clear();
     // No entry is shorter than "<si/>": a bound for the indexes cells may hold meanwhile.
     FSSTBound = e->UncompressedSize / 5 + 1;
@@ -1467,7 +1463,7 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
     TSheetStream stream(reader, h, h.InSheetData, h.Scanner, "sheetData", TXLSXSheetScanner::TMode::SheetData, MaxDepth);
     const TZipEntry* e = FZip->Find(name);
     if (!e) throw Exception("The package has no part \"" + name + "\"");
-    FConsumed.insert(Lower(e->Name));
+    FConsumed.insert(LowerCase(e->Name));
     FCurrentPart = name;
     FReported.clear();
     StreamEntry(*e, [&](const char* p, size_t n) { stream.Feed(p, n); });
@@ -1485,7 +1481,7 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
 void TXLSReadXLSX::KeepRemainingParts() {
     TXc12Manager& m = FWorkbook.Manager();
     for (const auto& e : FZip->Entries()) {
-        std::string lower = Lower(e.Name);
+        std::string lower = LowerCase(e.Name);
         if (FConsumed.count(lower)) continue;
         if (!e.Name.empty() && e.Name.back() == '/') continue;   // a directory entry
         if (IsDropped(e.Name)) continue;
@@ -1567,12 +1563,12 @@ void XLSXShiftSheetIndexes(TXc12WorkbookSettings& settings, int index, int delta
 void XLSXPruneKeptParts(TXc12Manager& m) {
     if (m.KeptParts.empty()) return;
     std::map<std::string, size_t> byName;   // lower-case name -> index in KeptParts
-    for (size_t i = 0; i < m.KeptParts.size(); ++i) byName[Lower(m.KeptParts[i].Name)] = i;
+    for (size_t i = 0; i < m.KeptParts.size(); ++i) byName[LowerCase(m.KeptParts[i].Name)] = i;
     std::set<std::string> reached;
     std::vector<std::string> todo;
     auto reach = [&](const std::string& source, const TXc12Relationship& rel) {
         if (rel.TargetMode == "External") return;
-        std::string target = Lower(OpcResolveTarget(source, rel.Target));
+        std::string target = LowerCase(OpcResolveTarget(source, rel.Target));
         if (!target.empty() && reached.insert(target).second) todo.push_back(target);
     };
     for (const auto& r : m.KeptRootRels) reach("", r);
@@ -1591,14 +1587,14 @@ void XLSXPruneKeptParts(TXc12Manager& m) {
     while (!todo.empty()) {
         std::string part = todo.back();
         todo.pop_back();
-        auto it = byName.find(Lower(OpcRelsPartName(part)));
+        auto it = byName.find(LowerCase(OpcRelsPartName(part)));
         if (it == byName.end()) continue;
         const TXc12KeptPart& rels = m.KeptParts[it->second];
         auto own = byName.find(part);
         std::string source = own != byName.end() ? m.KeptParts[own->second].Name : part;
         for (const auto& r : OpcParseRelationships(rels.Data, rels.Name, source)) {
             if (r.External) continue;
-            std::string target = Lower(r.Target);
+            std::string target = LowerCase(r.Target);
             if (reached.insert(target).second) todo.push_back(target);
         }
     }
@@ -1606,7 +1602,7 @@ void XLSXPruneKeptParts(TXc12Manager& m) {
     // (and so with its content-type override, which is written per part).
     std::vector<TXc12KeptPart> kept;
     for (auto& p : m.KeptParts) {
-        std::string lower = Lower(p.Name);
+        std::string lower = LowerCase(p.Name);
         bool keep = reached.count(lower) > 0;
         size_t slash = lower.rfind("/_rels/");
         bool isRels = lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0;

@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "workbook/XmlReader.h"
+#include "app/StrUtil.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Folder(const std::string& part) {
     size_t p = part.rfind('/');
@@ -151,24 +147,24 @@ void TOpcContentTypes::Parse(std::string_view xml) {
         const TXmlAttr* type = c->Attr("ContentType");
         if (!type) continue;
         if (c->LocalName() == "Default") {
-            if (const TXmlAttr* ext = c->Attr("Extension")) FDefaults[Lower(ext->Value)] = type->Value;
+            if (const TXmlAttr* ext = c->Attr("Extension")) FDefaults[LowerCase(ext->Value)] = type->Value;
         } else if (c->LocalName() == "Override") {
             if (const TXmlAttr* part = c->Attr("PartName")) {
                 std::string name = PercentDecode(part->Value);
                 if (!name.empty() && name[0] == '/') name.erase(0, 1);
-                FOverrides[Lower(name)] = type->Value;
+                FOverrides[LowerCase(name)] = type->Value;
             }
         }
     }
 }
 
 std::string TOpcContentTypes::Lookup(const std::string& partName) const {
-    auto o = FOverrides.find(Lower(partName));
+    auto o = FOverrides.find(LowerCase(partName));
     if (o != FOverrides.end()) return o->second;
     size_t dot = partName.rfind('.');
     size_t slash = partName.rfind('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        auto d = FDefaults.find(Lower(partName.substr(dot + 1)));
+        auto d = FDefaults.find(LowerCase(partName.substr(dot + 1)));
         if (d != FDefaults.end()) return d->second;
     }
     return "";

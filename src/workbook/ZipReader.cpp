@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/Exception.h"
+#include "app/StrUtil.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ constexpr size_t kOutChunk = 256 * 1024;
 uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 uint64_t U64(const unsigned char* p) { return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32); }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -172,7 +168,7 @@ void TZipReader::ReadDirectory() {
     FSortedByName.resize(FEntries.size());
     for (size_t i = 0; i < FEntries.size(); ++i) FSortedByName[i] = i;
     std::vector<std::string> lower(FEntries.size());
-    for (size_t i = 0; i < FEntries.size(); ++i) lower[i] = Lower(FEntries[i].Name);
+    for (size_t i = 0; i < FEntries.size(); ++i) lower[i] = LowerCase(FEntries[i].Name);
     std::sort(FSortedByName.begin(), FSortedByName.end(), [&](size_t a, size_t b) { return lower[a] < lower[b]; });
     // Two entries of one name make the package ambiguous: refuse it.
     for (size_t i = 1; i < FSortedByName.size(); ++i) {
@@ -182,10 +178,10 @@ void TZipReader::ReadDirectory() {
 }
 
 const TZipEntry* TZipReader::Find(const std::string& name) const {
-    std::string key = Lower(name);
+    std::string key = LowerCase(name);
     auto it = std::lower_bound(FSortedByName.begin(), FSortedByName.end(), key,
-                               [&](size_t i, const std::string& k) { return Lower(FEntries[i].Name) < k; });
-    if (it != FSortedByName.end() && Lower(FEntries[*it].Name) == key) return &FEntries[*it];
+                               [&](size_t i, const std::string& k) { return LowerCase(FEntries[i].Name) < k; });
+    if (it != FSortedByName.end() && LowerCase(FEntries[*it].Name) == key) return &FEntries[*it];
     return nullptr;
 }
 
