@@ -1,7 +1,6 @@
 // End to end: session files run by the sheetmere executable against real databases, the
 // written workbooks opened by openpyxl (and LibreOffice in one test).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <map>
 
@@ -17,17 +16,6 @@ using namespace testsupport;
 using namespace exportsupport;
 
 namespace {
-void MakeSqlite(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
 const char* kShopSql =
     "create table items (id integer primary key, name text, price numeric(10,2), weight real,"
     " card integer, note text, added date);"
@@ -51,7 +39,7 @@ std::string TableKeys(const std::string& table, const std::string& dest, const s
 
 TEST(Export, TableToExcelFromSqlite) {
     TempDir dir;
-    MakeSqlite(dir.File("shop.db"), kShopSql);
+    MakeSqliteFile(dir.File("shop.db"), kShopSql);
     WriteFile(dir.File("items.uld"), Session(TableKeys("items", "out/items.xlsx"), SqliteSourceDb("shop.db")));
     TRun r = RunSheetmere(dir, {"session=items.uld"});
     ASSERT_EQ(r.code, 0) << r.out << r.log;
@@ -76,7 +64,7 @@ TEST(Export, FollowOnSheetsRowRangesAndReplace) {
     std::string sql = "create table t (n integer, s text);";
     for (int i = 1; i <= 7; ++i) sql += "insert into t values (" + std::to_string(i) + ", 'r" + std::to_string(i) + "');";
     sql += "create table other (x text); insert into other values ('keep');";
-    MakeSqlite(dir.File("d.db"), sql);
+    MakeSqliteFile(dir.File("d.db"), sql);
     // 4 rows per sheet, header included: 3 data rows a sheet, follow-on sheets in order.
     WriteFile(dir.File("t.uld"),
               Session(TableKeys("t", "t.xlsx", "", "4"), SqliteSourceDb("d.db")));
@@ -117,7 +105,7 @@ TEST(Export, FollowOnSheetsRowRangesAndReplace) {
 
 TEST(Export, QueryAndTableSetsFromSqlite) {
     TempDir dir;
-    MakeSqlite(dir.File("shop.db"), kShopSql);
+    MakeSqliteFile(dir.File("shop.db"), kShopSql);
     WriteFile(dir.File("q.ulq"),
               Session("ConvertType=QueryToExcel\r\nSourceType=Query\r\nDestType=Excel\r\n"
                       "Sql=select name, price * 2 as twice{<br>}from items where id < 3 order by id;\r\n"
@@ -165,7 +153,7 @@ TEST(Export, QueryAndTableSetsFromSqlite) {
 
 TEST(Export, FailuresExitCodesAndMessages) {
     TempDir dir;
-    MakeSqlite(dir.File("shop.db"), kShopSql);
+    MakeSqliteFile(dir.File("shop.db"), kShopSql);
     // A table set whose second table does not exist: that item fails, the run goes on
     // and reports it, and the process ends with exit code 1.
     WriteFile(dir.File("bad.ula"),

@@ -47,17 +47,7 @@ inline std::vector<std::string> PgParams() {
             "postgres_password=" + EnvText("SHEETMERE_TEST_PG_PASSWORD")};
 }
 
-// Makes an SQLite file with the statements run on it.
-inline void MakeSqliteFile(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
+using testsupport::MakeSqliteFile;
 
 // A TCP port on 127.0.0.1 where nothing listens.
 inline int ClosedPort() {

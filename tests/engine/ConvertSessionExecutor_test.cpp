@@ -1,7 +1,6 @@
 // The session executor on real sessions over a SQLite file: results per item, stopping,
 // the summary block and the batch outputer's reports.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -69,15 +68,12 @@ struct TSqliteSource {
 
 TEST(ConvertSessionExecutor, StopDuringSecondOfThreeItems) {
     TempDir dir;
-    sqlite3* db;
-    ASSERT_EQ(sqlite3_open(dir.File("s.db").c_str(), &db), SQLITE_OK);
     std::string sql;
     for (const char* t : {"t1", "t2", "t3"}) {
         sql += std::string("create table ") + t + " (n integer);";
         for (int i = 0; i < 5; ++i) sql += std::string("insert into ") + t + " values (" + std::to_string(i) + ");";
     }
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    MakeSqliteFile(dir.File("s.db"), sql);
     WriteFile(dir.File("s.ula"), "[Unload]\r\nConvertType=TableSetToExcelSet\r\nSourceType=TableSet\r\n"
                                  "DestType=ExcelSet\r\nSelectedItems=t1,t2,t3\r\nDestFolder=" +
                                      dir.File("out") + "\r\nFileType=Xlsx (Excel 2007)\r\nStoreType=1 Table 1 File\r\n");

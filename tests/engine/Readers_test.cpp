@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include "app/Logger.h"
 #include "app/Settings.h"
@@ -15,14 +14,11 @@ namespace {
 // A database of the plain library: table t(n, s, b) with rows n = 1..10, and an empty table.
 std::string MakeDatabase(const TempDir& dir) {
     std::string path = dir.File("r.db");
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
     std::string sql = "create table t(n INTEGER, s TEXT, b BLOB); create table e(x INTEGER);";
     for (int i = 1; i <= 10; ++i)
         sql += "insert into t values(" + std::to_string(i) + ", 'row " + std::to_string(i) + "', " +
                (i == 1 ? "x'0AFF'" : "null") + ");";
-    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    testsupport::MakeSqliteFile(path, sql);
     return path;
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
@@ -36,16 +35,13 @@ class ConvertItem : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("HOME", Dir.Path().c_str(), 1);
-        sqlite3* db = nullptr;
-        sqlite3_open(Dir.File("i.db").c_str(), &db);
         std::string sql = "create table ten(n INTEGER, s TEXT); create table eleven(n INTEGER, s TEXT);";
         for (int i = 1; i <= 11; ++i) {
             std::string row = "(" + std::to_string(i) + ", 's" + std::to_string(i) + "');";
             if (i <= 10) sql += "insert into ten values" + row;
             sql += "insert into eleven values" + row;
         }
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        testsupport::MakeSqliteFile(Dir.File("i.db"), sql);
         DB.Connection()->Database = Dir.File("i.db");
         DB.Connection()->Connect();
         SourceDBObjectFactory = &DB;

@@ -28,6 +28,9 @@ int RunPython(const std::string& script, const std::vector<std::string>& args, s
 // The message of what f throws, or "" when it throws nothing.
 std::string ErrorOf(const std::function<void()>& f);
 
+// Makes an SQLite file with the statements run on it.
+void MakeSqliteFile(const std::string& path, const std::string& sql);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
