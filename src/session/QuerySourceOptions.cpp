@@ -48,15 +48,7 @@ void TQuerySourceOptions::Describe(std::string& text) {
     DescribeFieldTypes(text);
 }
 
-void TQuerySourceOptions::CreateTableStruct() {
-    auto ts = std::make_unique<TDBTableStruct>();
-    ts->DBObjectFactory = SourceDBObjectFactory;
-    if (SourceDBObjectFactory) {
-        ts->DBType = SourceDBObjectFactory->GetDBType();
-        ts->CreateDateFormatParser(ts->DBType);
-    }
-    FTableStruct = std::move(ts);
-}
+void TQuerySourceOptions::CreateTableStruct() { CreateDBTableStruct(); }
 
 std::unique_ptr<TDataReader> TQuerySourceOptions::CreateReader() {
     if (SourceConvertObjectFactory) return SourceConvertObjectFactory->NewReader();

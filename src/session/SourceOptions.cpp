@@ -96,6 +96,16 @@ void TSourceOptions::DescribeFieldTypes(std::string& text) {
 
 void TSourceOptions::CreateTableStruct() { FTableStruct = std::make_unique<TTableStruct>(); }
 
+void TSourceOptions::CreateDBTableStruct() {
+    auto ts = std::make_unique<TDBTableStruct>();
+    ts->DBObjectFactory = SourceDBObjectFactory;
+    if (SourceDBObjectFactory) {
+        ts->DBType = SourceDBObjectFactory->GetDBType();
+        ts->CreateDateFormatParser(ts->DBType);
+    }
+    FTableStruct = std::move(ts);
+}
+
 TDataReader* TSourceOptions::Reader() {
     if (!FReader) FReader = CreateReader();
     return FReader.get();

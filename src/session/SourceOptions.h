@@ -65,6 +65,8 @@ public:
 
 protected:
     void DescribeFieldTypes(std::string& text);
+    // The structure of a database source: field types and the date formats of its database.
+    void CreateDBTableStruct();
     std::unique_ptr<TDataReader> FReader;
     std::unique_ptr<TTableStruct> FTableStruct;
     TPartColumnDataReaderAdapter FColumnReader;

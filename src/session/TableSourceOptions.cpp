@@ -125,15 +125,7 @@ void TTableSourceOptions::Describe(std::string& text) {
         for (const auto& line : FTableStruct->DBTypes) text += line + "\r\n";
 }
 
-void TTableSourceOptions::CreateTableStruct() {
-    auto ts = std::make_unique<TDBTableStruct>();
-    ts->DBObjectFactory = SourceDBObjectFactory;
-    if (SourceDBObjectFactory) {
-        ts->DBType = SourceDBObjectFactory->GetDBType();
-        ts->CreateDateFormatParser(ts->DBType);
-    }
-    FTableStruct = std::move(ts);
-}
+void TTableSourceOptions::CreateTableStruct() { CreateDBTableStruct(); }
 
 TDataReader* TTableSourceOptions::DataReader() { return Reader(); }
 
