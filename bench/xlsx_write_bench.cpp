@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "XlsxBenchData.h"
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSDocument.h"
 
 int main(int argc, char** argv) {

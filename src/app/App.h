@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 // Process exit codes: the run did what it was asked / it failed or an item did not
 // fully succeed / the command line named nothing to run.
@@ -48,85 +48,8 @@ public:
     int ProgressStepLimit = 0;
 };
 
-class TConvertSessionObjectFactory;
-class TSessionManager;
-class TLogonBatchFileCreator;
-class TDBObjectFactory;
-class TDBConvertObjectFactory;
-class TDBLogonOption;
-
-class TConvertApp : public TDataApp {
-public:
-    TConvertApp(int argc, char** argv);
-    ~TConvertApp() override;
-    static TConvertApp& ConvertInstance();  // raises "TConvertApp not create."
-    void Run() override;
-    virtual void CreateObjects() = 0;
-    virtual void FreeObjects() = 0;
-    virtual void CreateSessionObjectFactory() = 0;
-    TSessionManager* SessionManager() const { return FSessionManager.get(); }
-    TLogonBatchFileCreator* BatchFileCreator() const { return FBatchFileCreator.get(); }
-    virtual TDBLogonOption* GetSourceLogonOption() const { return nullptr; }
-    virtual TDBLogonOption* GetDestLogonOption() const { return nullptr; }
-protected:
-    std::unique_ptr<TConvertSessionObjectFactory> FSessionObjectFactory;
-    std::unique_ptr<TSessionManager> FSessionManager;
-    std::unique_ptr<TLogonBatchFileCreator> FBatchFileCreator;
-    // Builds the factories (step 3 of the construction); called by the most derived
-    // constructor, since virtual calls do not reach derived classes from a base constructor.
-    void Construct();
-    bool FConstructed = false;
-};
-
-class TDBConvertApp : public TConvertApp {
-public:
-    TDBConvertApp(int argc, char** argv);
-    ~TDBConvertApp() override;
-    static TDBConvertApp& DBConvertInstance();  // raises "TDBConvertApp not create."
-    bool RunCommandLine() override;
-    void GetSystemInfo(std::string& info) const override;
-    void CreateObjects() override;
-    void FreeObjects() override;
-    virtual void InitSourceDBType();
-    virtual void InitDestDBType() = 0;
-    virtual bool SourceIsDest() const;
-    std::string GetSourceDBInfo() const;
-    std::string GetDestDBInfo() const;
-
-    TDBLogonOption* GetSourceLogonOption() const override;
-    TDBLogonOption* GetDestLogonOption() const override;
-    TDBObjectFactory* GetSourceDBObjectFactory() const { return FSourceDBObjectFactory.get(); }
-
-    std::string SourceDBType;
-    std::string DestDBType;
-
-protected:
-    std::unique_ptr<TDBObjectFactory> FSourceDBObjectFactory;
-    std::unique_ptr<TDBObjectFactory> FDestDBObjectFactory;  // none here: this product writes files
-    std::unique_ptr<TDBConvertObjectFactory> FSourceConvertObjectFactory;
-    std::unique_ptr<TDBConvertObjectFactory> FDestConvertObjectFactory;
-};
-
-class TTablomir : public TDBConvertApp {
-public:
-    using TDBConvertApp::TDBConvertApp;
-    void RunWindow() override;
-    void CreateSessionObjectFactory() override;
-    void InitDestDBType() override;
-};
-
-class TSheetmere : public TTablomir {
-public:
-    TSheetmere(int argc, char** argv);
-    ~TSheetmere() override;
-    // Creates the single instance on first call.
-    static TSheetmere& Instance(int argc, char** argv);
-};
-
 // The window front end registers itself here; without it window mode prints a notice.
 using TWindowRunner = int (*)(TApp& app);
 void SetWindowRunner(TWindowRunner runner);
-
-// Unit start-up (loggers, config.ini, start-page flag), then Instance, Run; returns the exit code.
-int RunSheetmere(int argc, char** argv);
-std::string UsageText();
+// The registered window runner, or nullptr when this build has no window front end.
+TWindowRunner GetWindowRunner();

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 const char* LogLevelTag(int level) {
     switch (level) {

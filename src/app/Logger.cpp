@@ -1,5 +1,5 @@
 #include "app/Logger.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 // Root of every class that is created by name.
 class TObject {

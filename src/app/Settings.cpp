@@ -1,6 +1,6 @@
 #include "app/Settings.h"
+#include "base/StrUtil.h"
 
-#include <strings.h>
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -24,8 +24,8 @@ void LoadConfigSettings() {
 }
 
 bool RegTextToBool(const std::string& text) {
-    if (strcasecmp(text.c_str(), "true") == 0) return true;
-    if (strcasecmp(text.c_str(), "false") == 0) return false;
+    if (SameText(text, "true")) return true;
+    if (SameText(text, "false")) return false;
     long long v;
     return TIniFile::ParseProfileInt(text, v) && v != 0;
 }

@@ -1,10 +1,9 @@
 #include "automation/CmdLineProcessor.h"
 
-#include <strings.h>
 
 #include "app/LogAppender.h"
 #include "app/Logger.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> arguments)
     : FRawArguments(std::move(arguments)), FLogger(&CmdLineLog()) {}
@@ -28,7 +27,7 @@ std::string TCmdLineProcessor::Value(const std::string& name) const {
     for (const auto& a : FArguments) {
         auto eq = a.find('=');
         if (eq == std::string::npos) continue;
-        if (strcasecmp(Trim(a.substr(0, eq)).c_str(), name.c_str()) == 0) return Trim(a.substr(eq + 1));
+        if (SameText(Trim(a.substr(0, eq)), name)) return Trim(a.substr(eq + 1));
     }
     return "";
 }
@@ -36,7 +35,7 @@ std::string TCmdLineProcessor::Value(const std::string& name) const {
 bool TCmdLineProcessor::HasArgument(const std::string& name) const {
     for (const auto& a : FArguments) {
         auto eq = a.find('=');
-        if (eq != std::string::npos && strcasecmp(Trim(a.substr(0, eq)).c_str(), name.c_str()) == 0) return true;
+        if (eq != std::string::npos && SameText(Trim(a.substr(0, eq)), name)) return true;
     }
     return false;
 }

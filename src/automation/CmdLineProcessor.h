@@ -29,7 +29,7 @@ public:
     const std::vector<std::string>& Arguments() const { return FArguments; }
     const std::string& LogFileName() const { return FLogFileName; }
 
-    TConvertSessionObjectFactory* SessionObjectFactory = nullptr;
+    TConvertSessionObjectFactory* Sessions = nullptr;
 
     // Outcome of the run: a failure anywhere wins over success.
     TRunOutcome Outcome() const { return FOutcome; }

@@ -1,6 +1,6 @@
 #include "automation/DBConvertCmdLineProcessor.h"
+#include "base/StrUtil.h"
 
-#include <strings.h>
 
 #include <fstream>
 
@@ -59,23 +59,23 @@ bool TDBConvertCmdLineProcessor::HasLogonValues() const {
 bool TDBConvertCmdLineProcessor::SessionFileHasSection(const std::string& section) const {
     if (SessionFile.empty()) return false;
     for (const auto& s : TIniFile(SessionFile).ReadSections())
-        if (strcasecmp(s.c_str(), section.c_str()) == 0) return true;
+        if (SameText(s, section)) return true;
     return false;
 }
 
 bool TDBConvertCmdLineProcessor::Logon() {
-    if (!SourceDBObjectFactory && !DestDBObjectFactory) return true;
+    if (!SourceDB && !DestDB) return true;
     try {
         bool result = false;
         TNameValueList values = TNameValueList::FromLines(FArguments);
         bool hasValues = HasLogonValues();
-        if (SourceDBObjectFactory) {
-            TDBLogon* logon = SourceDBObjectFactory->GetLogon();
+        if (SourceDB) {
+            TDBLogon* logon = SourceDB->GetLogon();
             if (hasValues)
                 result = logon->LogonFromParams(values);
             else if (SessionFileHasSection("SourceDB"))
                 result = logon->LogonFromIni(SessionFile, "SourceDB");
-            else if (DestDBObjectFactory == SourceDBObjectFactory && SessionFileHasSection("TargetDB"))
+            else if (DestDB == SourceDB && SessionFileHasSection("TargetDB"))
                 result = logon->LogonFromIni(SessionFile, "TargetDB");
             else {
                 FLogger->Error("Can not logon Source DB, no cmd params, no ini values.");
@@ -83,8 +83,8 @@ bool TDBConvertCmdLineProcessor::Logon() {
             }
             if (!result) return false;
         }
-        if (DestDBObjectFactory && DestDBObjectFactory != SourceDBObjectFactory) {
-            TDBLogon* logon = DestDBObjectFactory->GetLogon();
+        if (DestDB && DestDB != SourceDB) {
+            TDBLogon* logon = DestDB->GetLogon();
             if (hasValues)
                 result = logon->LogonFromParams(values);
             else if (SessionFileHasSection("TargetDB"))
@@ -124,12 +124,12 @@ void TDBConvertCmdLineProcessor::RunSession() {
         return;
     }
     FLogger->Info(SessionFile);
-    if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(SessionFile)) {
+    if (!Sessions || !Sessions->IsSessionFile(SessionFile)) {
         FLogger->Error("invalid session file: " + SessionFile);
         NoteFailure();
         return;
     }
-    TConvertSessionCmdHandler handler(SessionObjectFactory);
+    TConvertSessionCmdHandler handler(Sessions);
     if (handler.Run(SessionFile, FLogFileName))
         NoteSuccess();
     else
@@ -139,11 +139,11 @@ void TDBConvertCmdLineProcessor::RunSession() {
 void TDBConvertCmdLineProcessor::RunSqlFile() {
     TDBObjectFactory* factory = nullptr;
     if (SqlTarget == "source")
-        factory = SourceDBObjectFactory;
+        factory = SourceDB;
     else if (SqlTarget == "dest")
-        factory = DestDBObjectFactory;
+        factory = DestDB;
     else
-        factory = SourceDBObjectFactory ? SourceDBObjectFactory : DestDBObjectFactory;
+        factory = SourceDB ? SourceDB : DestDB;
     if (!factory) {
         FLogger->Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
         NoteFailure();

@@ -26,8 +26,9 @@ public:
     std::string SessionFile;
     std::string SqlFile;
     std::string SqlTarget;  // "source", "dest" or "check"
-    TDBObjectFactory* SourceDBObjectFactory = nullptr;
-    TDBObjectFactory* DestDBObjectFactory = nullptr;
-    TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
-    TDBConvertObjectFactory* DestConvertObjectFactory = nullptr;
+    // Borrowed from the application object, which owns them.
+    TDBObjectFactory* SourceDB = nullptr;
+    TDBObjectFactory* DestDB = nullptr;
+    TDBConvertObjectFactory* SourceConvert = nullptr;
+    TDBConvertObjectFactory* DestConvert = nullptr;
 };

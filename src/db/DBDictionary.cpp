@@ -1,10 +1,9 @@
 #include "db/DBDictionary.h"
 
-#include <strings.h>
 
 #include "db/DBTypes.h"
 #include "db/UniConnection.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 TDBDictionary::TDBDictionary() = default;
 
@@ -79,8 +78,8 @@ bool TDBDictionary::CanCountRecords(const std::string& sql) const { return Helpe
 
 bool TDBDictionary::HasSchemas() const {
     std::string p = Connection ? Connection->ProviderName : "";
-    return !(strcasecmp(p.c_str(), "access") == 0 || strcasecmp(p.c_str(), "sqlite") == 0 ||
-             strcasecmp(p.c_str(), "dbf") == 0);
+    return !(SameText(p, "access") || SameText(p, "sqlite") ||
+             SameText(p, "dbf"));
 }
 
 std::string TDBDictionary::CatalogName(const std::string& name) {

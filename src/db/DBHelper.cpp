@@ -1,5 +1,5 @@
 #include "db/DBHelper.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 REGISTER_CLASS(TDBHelper);
 

@@ -8,7 +8,7 @@
 #include "db/UniConnection.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 TDBLogonOption::TDBLogonOption() : SSH(std::make_unique<TSSHConnectionOption>()) {}
 

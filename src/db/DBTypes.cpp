@@ -1,7 +1,6 @@
 #include "db/DBTypes.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -31,8 +30,8 @@ std::string DBClassName(const std::string& dbType, const std::string& kind) {
 }
 
 std::string RegistryListName(const std::string& dbType) {
-    if (strcasecmp(dbType.c_str(), "PostgreSQL") == 0) return "Postgres";
-    if (strcasecmp(dbType.c_str(), "SQL Server") == 0) return "SqlServer";
-    if (strcasecmp(dbType.c_str(), "SQLite") == 0) return "Sqlite";
+    if (SameText(dbType, "PostgreSQL")) return "Postgres";
+    if (SameText(dbType, "SQL Server")) return "SqlServer";
+    if (SameText(dbType, "SQLite")) return "Sqlite";
     return dbType;
 }

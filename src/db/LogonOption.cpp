@@ -1,6 +1,6 @@
 #include "db/LogonOption.h"
+#include "base/StrUtil.h"
 
-#include <strings.h>
 
 #include "app/Settings.h"
 #include "db/PasswordCipher.h"
@@ -103,7 +103,7 @@ std::vector<std::string> TLogonOption::ListEntries() const {
     reg.OpenKey(GetRootKey(), true);
     std::vector<std::string> result;
     for (const auto& name : reg.GetKeyNames())
-        if (strcasecmp(name.c_str(), "LastTime") != 0) result.push_back(EntryFromKeyName(name));
+        if (!SameText(name, "LastTime")) result.push_back(EntryFromKeyName(name));
     return result;
 }
 

@@ -1,6 +1,6 @@
 #include "db/NameValueList.h"
+#include "base/StrUtil.h"
 
-#include <strings.h>
 
 TNameValueList TNameValueList::FromLines(const std::vector<std::string>& lines) {
     TNameValueList list;
@@ -14,7 +14,7 @@ TNameValueList TNameValueList::FromLines(const std::vector<std::string>& lines) 
 
 int TNameValueList::IndexOf(const std::string& name) const {
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (strcasecmp(FItems[i].first.c_str(), name.c_str()) == 0) return static_cast<int>(i);
+        if (SameText(FItems[i].first, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

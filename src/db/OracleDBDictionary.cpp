@@ -5,7 +5,7 @@
 
 #include "app/Logger.h"
 #include "db/UniConnection.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 REGISTER_CLASS(TOracleDBDictionary);
 

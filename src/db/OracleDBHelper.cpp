@@ -1,5 +1,5 @@
 #include "db/OracleDBHelper.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 #include <algorithm>
 #include <cctype>

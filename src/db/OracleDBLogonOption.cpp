@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "db/UniConnection.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 REGISTER_CLASS(TOracleDBLogonOption);
 

@@ -1,13 +1,12 @@
 #include "db/OracleHome.h"
 
-#include <strings.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
 
 #include "platform/Folders.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ std::vector<std::string> ParseTnsAliases(const std::string& text) {
             std::string token = body.substr(start, i - start);
             if (depth == 0) {
                 if (!afterDot) name += token;
-                else if (strcasecmp(token.c_str(), "WORLD") != 0) name += "." + token;
+                else if (!SameText(token, "WORLD")) name += "." + token;
             }
             afterDot = false;
             continue;

@@ -8,7 +8,7 @@
 #include "app/Logger.h"
 #include "db/OciLibrary.h"
 #include "db/OraValue.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 static const bool kOracleRegistered =
     (TUniProviders::Register("Oracle", [] { return std::make_unique<TOracleUniProvider>(); }), true);

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
+#include "base/StrUtil.h"
 #include "app/Settings.h"
 
 namespace {
@@ -38,15 +39,6 @@ std::vector<std::uint32_t> CodePoints(const std::string& s) {
         }
     }
     return out;
-}
-
-void AppendUtf8(std::string& s, std::uint32_t cp) {
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else {  // only code points up to U+00FF come out of the cipher
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // UTF-16 code units of the pass phrase, little-endian; only the first N bytes (N = its

@@ -1,7 +1,7 @@
 #include "db/PostgresDBDictionary.h"
 
 #include "app/Logger.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 REGISTER_CLASS(TPostgresDBDictionary);
 

@@ -15,7 +15,7 @@
 #include <libssh/libssh.h>
 
 #include "app/App.h"
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "app/Logger.h"
 #include "platform/Folders.h"
 

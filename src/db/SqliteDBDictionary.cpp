@@ -1,12 +1,11 @@
 #include "db/SqliteDBDictionary.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 
 #include "app/Logger.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 REGISTER_CLASS(TSqliteDBDictionary);
 
@@ -46,7 +45,7 @@ std::unique_ptr<TTableInfo> TSqliteDBDictionary::GetTableInfo(const std::string&
         if (row.at(4) != "0") {
             info->PrimaryKey.Add(column, "-1");
             // A lone INTEGER PRIMARY KEY is the rowid: SQLite fills it.
-            if (keyColumns == 1 && strcasecmp(row.at(1).c_str(), "integer") == 0) info->AutoIncrement.Add(column, "-1");
+            if (keyColumns == 1 && SameText(row.at(1), "integer")) info->AutoIncrement.Add(column, "-1");
         }
     }
     for (const auto& index : QueryRows("select name, \"unique\" from " + Pragma("index_list", table, schema) + " order by seq")) {

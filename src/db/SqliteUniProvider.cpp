@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "db/ValueText.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 static const bool kSqliteRegistered =
     (TUniProviders::Register("SQLite", [] { return std::make_unique<TSqliteUniProvider>(); }), true);

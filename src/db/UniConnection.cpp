@@ -8,13 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <mutex>
-#include <strings.h>
 
 namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 struct TProviderEntry {
     std::string Name;
@@ -86,9 +81,7 @@ bool IsNumericFieldType(TFieldType type) {
     }
 }
 
-bool TCaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-}
+
 
 std::string StripStatementEnd(const std::string& sql) {
     size_t n = sql.size();
@@ -115,7 +108,7 @@ std::int64_t TProviderConnection::CountRows(const std::string& sql) {
 void TUniProviders::Register(const std::string& providerName, TFactory factory) {
     std::lock_guard<std::mutex> lock(ProviderMutex());
     for (auto& e : ProviderList())
-        if (EqualNoCase(e.Name, providerName)) {
+        if (SameText(e.Name, providerName)) {
             e.Factory = std::move(factory);
             return;
         }
@@ -125,7 +118,7 @@ void TUniProviders::Register(const std::string& providerName, TFactory factory) 
 bool TUniProviders::IsRegistered(const std::string& providerName) {
     std::lock_guard<std::mutex> lock(ProviderMutex());
     for (auto& e : ProviderList())
-        if (EqualNoCase(e.Name, providerName)) return true;
+        if (SameText(e.Name, providerName)) return true;
     return false;
 }
 
@@ -134,7 +127,7 @@ std::unique_ptr<TProviderConnection> TUniProviders::Create(const std::string& pr
     {
         std::lock_guard<std::mutex> lock(ProviderMutex());
         for (auto& e : ProviderList())
-            if (EqualNoCase(e.Name, providerName)) factory = e.Factory;
+            if (SameText(e.Name, providerName)) factory = e.Factory;
     }
     if (!factory) {
         if (providerName.empty()) throw Exception("Provider is not defined");
@@ -373,7 +366,7 @@ TField& TUniQuery::Fields(int index) {
 
 TField* TUniQuery::FindField(const std::string& name) {
     for (auto& f : FFields)
-        if (EqualNoCase(f.FieldName(), name)) return &f;
+        if (SameText(f.FieldName(), name)) return &f;
     return nullptr;
 }
 
@@ -390,7 +383,7 @@ TUniMetaData::TUniMetaData(TUniConnection* connection) : Connection(connection) 
 void TUniMetaData::Open() {
     Close();
     if (!Connection) throw Exception("Connection is not defined");
-    if (!EqualNoCase(MetaDataKind, "Tables")) throw Exception("Unsupported metadata kind: " + MetaDataKind);
+    if (!SameText(MetaDataKind, "Tables")) throw Exception("Unsupported metadata kind: " + MetaDataKind);
     if (!Connection->Connected()) Connection->Connect();
     auto get = [this](const char* key) {
         auto it = Restrictions.find(key);
@@ -405,9 +398,9 @@ void TUniMetaData::Close() {
 }
 
 std::string TUniMetaData::FieldByName(const std::string& name) const {
-    if (EqualNoCase(name, "TABLE_NAME")) return Eof() ? std::string() : FRows[FPos];
-    if (EqualNoCase(name, "TABLE_CATALOG") || EqualNoCase(name, "TABLE_SCHEMA") ||
-        EqualNoCase(name, "TABLE_TYPE")) {
+    if (SameText(name, "TABLE_NAME")) return Eof() ? std::string() : FRows[FPos];
+    if (SameText(name, "TABLE_CATALOG") || SameText(name, "TABLE_SCHEMA") ||
+        SameText(name, "TABLE_TYPE")) {
         auto it = Restrictions.find(name);
         return it == Restrictions.end() ? std::string() : it->second;
     }

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
+#include "base/StrUtil.h"
 
 // Field kinds (named as the row writer and the dialect know them).
 enum TFieldType {
@@ -26,10 +27,7 @@ const char* FieldTypeName(TFieldType type);
 bool IsNumericFieldType(TFieldType type);
 
 // Case-insensitive name -> value options ("Direct", "UseUnicode", "FetchAll", ...).
-struct TCaseInsensitiveLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
-using TSpecificOptions = std::map<std::string, std::string, TCaseInsensitiveLess>;
+using TSpecificOptions = std::map<std::string, std::string, TTextLess>;
 
 struct TFieldDef {
     std::string Name;
@@ -230,7 +228,7 @@ public:
     // Oracle scripts end a PL/SQL block with a "/" line.
     bool OracleBlocks = false;
     // Named substitution placeholders (&name) and their values.
-    std::map<std::string, std::string, TCaseInsensitiveLess> Macros;
+    std::map<std::string, std::string, TTextLess> Macros;
     // eaFail (the default) raises the statement's message, eaAbort stops quietly,
     // eaContinue goes on with the next statement.
     enum TErrorAction { eaAbort, eaContinue, eaFail };

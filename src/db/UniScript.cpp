@@ -2,10 +2,9 @@
 // tools would split it, with &name placeholders filled in before running.
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 #include "db/UniConnection.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ std::vector<char> CodeMask(const std::string& t, bool oracle) {
 }
 
 bool Is(const std::string& word, const char* what) {
-    return strcasecmp(word.c_str(), what) == 0;
+    return SameText(word, what);
 }
 
 // Statements whose body holds ";" and that only a "/" line ends (PL/SQL).
@@ -239,7 +238,7 @@ void TUniScript::Execute() {
     TUniConnection* connection = Connection ? Connection : (DataSet ? DataSet->Connection : nullptr);
     if (!connection) throw Exception("Connection is not defined");
     // Oracle scripts end PL/SQL blocks with "/" lines, whoever made the script.
-    bool oracle = OracleBlocks || strcasecmp(connection->ProviderName.c_str(), "Oracle") == 0;
+    bool oracle = OracleBlocks || SameText(connection->ProviderName, "Oracle");
     const auto statements = SplitStatements(ExpandMacros(SQL), oracle);
     for (const auto& statement : statements) {
         FCurrent = statement;

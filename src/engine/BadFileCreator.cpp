@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "app/Logger.h"
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"

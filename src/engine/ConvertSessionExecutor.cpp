@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "app/App.h"
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "app/Logger.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertOutputer.h"
@@ -11,7 +11,7 @@
 #include "platform/Folders.h"
 #include "session/ConvertSession.h"
 #include "session/SessionManager.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
 std::string UnitWord(const std::string& sourceType) {

@@ -6,8 +6,6 @@
 #include "engine/DateFormatParser.h"
 #include "engine/UniDBReader.h"
 
-TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
-TDBConvertObjectFactory* DestConvertObjectFactory = nullptr;
 
 int TDBConvertObjectFactory::ReadBufferSize() {
     int rows = ReadBufferRows;

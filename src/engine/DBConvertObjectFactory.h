@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "session/GlobalFactories.h"
+
 class TUniConnection;
 class TDBReader;
 class TDateFormatParser;
@@ -22,7 +24,3 @@ public:
 private:
     TUniConnection* FConnection = nullptr;
 };
-
-// The application's two conversion object factories (none until the application builds them).
-extern TDBConvertObjectFactory* SourceConvertObjectFactory;
-extern TDBConvertObjectFactory* DestConvertObjectFactory;

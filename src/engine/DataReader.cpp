@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 int TDataReader::CurrentIndex() { return FCurrentIndex; }
 std::string TDataReader::PositionText() { return " Row " + std::to_string(CurrentIndex()); }

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "app/Exception.h"
-#include "app/StrUtil.h"
+#include "base/Exception.h"
+#include "base/StrUtil.h"
 
 REGISTER_CLASS(TDateFormatParser);
 REGISTER_CLASS(TOracleDateFormatParser);

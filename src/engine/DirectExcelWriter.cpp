@@ -1,6 +1,6 @@
 #include "engine/DirectExcelWriter.h"
+#include "base/StrUtil.h"
 
-#include <strings.h>
 
 #include <cmath>
 
@@ -22,7 +22,7 @@ void TDirectExcelWriter::RefreshSheetNames() {
 
 int TDirectExcelWriter::IndexOfSheet(const std::string& name) const {
     for (size_t i = 0; i < FSheetNames.size(); ++i)
-        if (strcasecmp(FSheetNames[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);
+        if (SameText(FSheetNames[i], name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -74,7 +74,7 @@ void TDirectExcelWriter::AddSheet() {
     FWorkbook->Insert(index, 1);
     TXLSWorksheet& sheet = FWorkbook->Items(index);
     sheet.SetName(FCurrentSheetName);
-    if (strcasecmp(sheet.Name().c_str(), FCurrentSheetName.c_str()) != 0)
+    if (!SameText(sheet.Name(), FCurrentSheetName))
         throw Exception("Can not name sheet \"" + FCurrentSheetName + "\" in file " + FTargetPath + ".");
     RefreshSheetNames();
     FCurrentRow = 0;

@@ -1,6 +1,6 @@
 #include "engine/ExcelWriter.h"
+#include "base/StrUtil.h"
 
-#include <strings.h>
 
 #include <charconv>
 #include <cmath>
@@ -178,7 +178,7 @@ void TExcelWriter::BeforeWork() {
     if (FNewFile) {
         ClearSheets();
         AddSheet();
-    } else if (strcasecmp(FSaveType.c_str(), "replace") == 0) {
+    } else if (SameText(FSaveType, "replace")) {
         DeleteSheetByName();
         AddSheet();
     } else {

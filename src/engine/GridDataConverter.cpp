@@ -1,6 +1,6 @@
 #include "engine/GridDataConverter.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "engine/BadFileCreator.h"
@@ -8,7 +8,7 @@
 #include "engine/DataWriter.h"
 #include "session/ConvertItem.h"
 #include "session/DestOptions.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
 void Debug(const std::string& text) { GlobalLog().Debug(text); }

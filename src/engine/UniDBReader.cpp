@@ -4,7 +4,7 @@
 #include "db/DBHelper.h"
 #include "db/DBTypes.h"
 #include "db/UniConnection.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
 void ApplyQuerySettings(TUniQuery& q) {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 std::string HomeDir() {

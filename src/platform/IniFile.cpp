@@ -5,21 +5,13 @@
 #include <cstdlib>
 
 #include "platform/Folders.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
 struct TLine {
     std::string text;
     std::string eol;  // the line's own terminator, kept as read
 };
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Section name of a "[name]" line, or false.
 bool SectionOf(const std::string& line, std::string& name) {

@@ -8,9 +8,9 @@
 #include <cctype>
 #include <map>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "platform/Folders.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
 

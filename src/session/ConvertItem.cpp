@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "app/Logger.h"
 #include "engine/BadFileCreator.h"
 #include "engine/DataReader.h"

@@ -6,7 +6,6 @@
 #include "session/FileDestOptions.h"
 #include "session/SourceOptions.h"
 
-TConvertSessionObjectFactory* SessionObjectFactory = nullptr;
 
 TConvertSessionObjectFactory::TConvertSessionObjectFactory() = default;
 TConvertSessionObjectFactory::~TConvertSessionObjectFactory() = default;

@@ -8,6 +8,7 @@
 
 #include "app/RttiUtil.h"
 #include "session/ConvertSession.h"
+#include "session/GlobalFactories.h"
 #include "session/TaskSession.h"
 
 class TSourceOptions;
@@ -116,6 +117,3 @@ public:
     }
     std::string FieldMapControllerClassName(const TConvertTypeOptions&) override { return "TFileColumnMapController"; }
 };
-
-// The application's session object factory (none until the application builds it).
-extern TConvertSessionObjectFactory* SessionObjectFactory;

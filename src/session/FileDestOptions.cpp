@@ -1,6 +1,6 @@
 #include "session/FileDestOptions.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "engine/DataWriter.h"
 #include "engine/DateFormatParser.h"
 #include "platform/Folders.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <map>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 
@@ -213,8 +213,6 @@ std::string JoinBar(const std::vector<std::string>& items) {
 }
 
 namespace sm {
-bool SameText(const std::string& a, const std::string& b) { return LowerCase(a) == LowerCase(b); }
-
 bool ContainsText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string StringReplaceAll(const std::string& text, const std::string& from, const std::string& to) {

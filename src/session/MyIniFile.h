@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 class TIniFile;
 
@@ -74,7 +74,7 @@ namespace sm {
 using ::Trim;
 using ::LowerCase;
 using ::UpperCase;
-bool SameText(const std::string& a, const std::string& b);
+using ::SameText;
 bool ContainsText(const std::string& text, const std::string& part);  // case-sensitive
 std::string StringReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 // Decimal text to integer; false when it is not one.

@@ -11,7 +11,6 @@
 
 using namespace sm;
 
-TDBObjectFactory* SourceDBObjectFactory = nullptr;
 
 TDBObjectFactory* SourceDBFactory() { return SourceDBObjectFactory; }
 

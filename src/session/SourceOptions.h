@@ -14,8 +14,7 @@ class TDBDictionary;
 class TDBHelper;
 class TUniConnection;
 
-// The application's source database object bundle (none until the application builds it).
-extern TDBObjectFactory* SourceDBObjectFactory;
+#include "session/GlobalFactories.h"
 
 class TSourceOptions : public TDataConvertModel {
 public:

@@ -1,6 +1,6 @@
 #include "session/SourceSetChoiceOptions.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
 #include "session/MyIniFile.h"

@@ -1,6 +1,6 @@
 #include "session/SourceSetOptions.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "platform/Folders.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/ConvertTypeOptions.h"

@@ -1,6 +1,6 @@
 #include "workbook/NativeExcelObject.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 void TNativeExcelObject::Load(const std::string& fileName) {
     ClearLists();

@@ -1,6 +1,6 @@
 #include "workbook/OpcPackageWriter.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSTypes.h"
 
 TOpcPackageWriter::TOpcPackageWriter(TXLSZipArchive& zip) : FZip(zip) {

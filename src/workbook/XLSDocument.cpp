@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSWriteXLSX.h"
 #include "workbook/XLSZipArchive.h"

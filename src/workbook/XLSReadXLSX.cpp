@@ -10,21 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSWorkbook.h"
 #include "workbook/XLSWorksheet.h"
 #include "workbook/XLSXSheetScanner.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
-
-bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
 
 std::string BaseName(const std::string& part) {
     size_t p = part.rfind('/');
@@ -1136,7 +1128,7 @@ std::vector<TOpcRelationship> TXLSReadXLSX::ReadRels(const std::string& sourcePa
 
 bool TXLSReadXLSX::IsDropped(const std::string& partName) const {
     std::string base = BaseName(partName);
-    return LowerCase(base) == "calcchain.xml" || LowerCase(base) == "app.xml" || StartsWithNoCase(base, "printerSettings");
+    return LowerCase(base) == "calcchain.xml" || LowerCase(base) == "app.xml" || StartsWithText(base, "printerSettings");
 }
 
 void TXLSReadXLSX::ReadPackage(TZipReader& zip) {

@@ -1,4 +1,5 @@
 #include "workbook/XLSTypes.h"
+#include "base/StrUtil.h"
 
 #include <charconv>
 #include <cmath>
@@ -134,24 +135,6 @@ std::uint32_t DecodeUtf8(const std::string& s, std::size_t i, std::size_t& len) 
     }
     len = static_cast<std::size_t>(extra) + 1;
     return cp;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::uint32_t UpperCodePoint(std::uint32_t c) {

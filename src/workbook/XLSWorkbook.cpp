@@ -1,6 +1,6 @@
 #include "workbook/XLSWorkbook.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 TXLSWorkbook::TXLSWorkbook() { Add(); }
 TXLSWorkbook::~TXLSWorkbook() = default;

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSWorkbook.h"
 
 TXLSWorksheet::TXLSWorksheet(TXLSWorkbook& workbook, TXc12DataWorksheet& data) : FWorkbook(workbook), FData(data) {}

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSTypes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "workbook/XmlReader.h"
-#include "app/StrUtil.h"
+#include "base/StrUtil.h"
 
 namespace {
 

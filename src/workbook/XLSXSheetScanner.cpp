@@ -8,7 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/Exception.h"
+#include "base/Exception.h"
+#include "base/StrUtil.h"
 
 namespace {
 
@@ -162,24 +163,6 @@ bool AllPlain(const char* p, const char* e) {
 }
 
 }  // namespace
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 TXLSXSheetScanner::TXLSXSheetScanner(THandler& handler, std::string partName, int firstLine, int maxDepth, size_t maxUnit,
                                      TMode mode)

@@ -19,9 +19,6 @@
 #include <string_view>
 #include <vector>
 
-// Appends the code point cp to out as UTF-8.
-void AppendUtf8(std::string& out, std::uint32_t cp);
-
 class TXLSXSheetScanner {
 public:
     struct TAttr {

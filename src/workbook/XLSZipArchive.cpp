@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSTypes.h"
 
 // ---------------------------------------------------------------- file stream

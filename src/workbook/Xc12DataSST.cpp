@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "workbook/Xc12Manager.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSReadXLSX.h"
 
 TXc12Manager::TXc12Manager() = default;

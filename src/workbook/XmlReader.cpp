@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 
 const char* const kRelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char* const kRelationshipsNsStrict = "http://purl.oclc.org/ooxml/officeDocument/relationships";

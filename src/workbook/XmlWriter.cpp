@@ -1,6 +1,6 @@
 #include "workbook/XmlWriter.h"
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSTypes.h"
 
 TXmlAttributes& TXmlAttributes::AddNumber(std::string_view name, double value) { return Add(name, XLSNumberText(value)); }

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/Exception.h"
-#include "app/StrUtil.h"
+#include "base/Exception.h"
+#include "base/StrUtil.h"
 
 namespace {
 

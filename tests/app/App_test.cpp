@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "app/Settings.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"

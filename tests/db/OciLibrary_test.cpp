@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "db/OciLibrary.h"
 #include "support/TestSupport.h"
 

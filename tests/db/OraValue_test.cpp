@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "db/OraValue.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <map>
 #include <regex>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "db/OciLibrary.h"
 #include "db/OracleDBHelper.h"
 #include "db/OracleUniProvider.h"

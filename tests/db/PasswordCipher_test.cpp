@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "db/DBLogonTestSupport.h"
 #include "db/PasswordCipher.h"
 #include "platform/Folders.h"

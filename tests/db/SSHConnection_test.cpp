@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/App.h"
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "app/Logger.h"
 #include "db/SSHConnection.h"
 #include "db/UniConnection.h"

@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSDocument.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "support/TestSupport.h"
 #include "workbook/XLSDocument.h"
 #include "workbook/XLSZipArchive.h"

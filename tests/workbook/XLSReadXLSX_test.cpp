@@ -1,7 +1,7 @@
 // Reading existing .xlsx workbooks made by other programs.
 #include <gtest/gtest.h>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "support/TestSupport.h"
 #include "workbook/NativeExcelObject.h"
 #include "workbook/XLSDocument.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "workbook/XLSXSheetScanner.h"
 
 namespace {

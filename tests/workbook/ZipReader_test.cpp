@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Exception.h"
+#include "base/Exception.h"
 #include "support/TestSupport.h"
 #include "workbook/XLSXPackage.h"
 #include "workbook/XmlReader.h"

@@ -1,4 +1,4 @@
-#include "app/App.h"
+#include "main/Sheetmere.h"
 
 int main(int argc, char** argv) {
     return RunSheetmere(argc, argv);

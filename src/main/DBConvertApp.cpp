@@ -1,0 +1,107 @@
+#include "main/DBConvertApp.h"
+
+#include <cstdio>
+
+#include "automation/DBConvertCmdLineProcessor.h"
+#include "automation/LogonBatchFileCreator.h"
+#include "base/StrUtil.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "engine/DBConvertObjectFactory.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "session/ConvertSessionObjectFactory.h"
+#include "session/GlobalFactories.h"
+#include "session/SessionManager.h"
+
+TDBConvertApp::TDBConvertApp(int argc, char** argv) : TConvertApp(argc, argv) {}
+
+TDBConvertApp::~TDBConvertApp() = default;
+
+TDBConvertApp& TDBConvertApp::DBConvertInstance() {
+    auto* app = dynamic_cast<TDBConvertApp*>(FInstance);
+    if (!app) throw Exception("TDBConvertApp not create.");
+    return *app;
+}
+
+bool TDBConvertApp::RunCommandLine() {
+    TDBConvertCmdLineProcessor processor(FArguments);
+    processor.SourceDB = FSourceDBObjectFactory.get();
+    processor.DestDB = SourceIsDest() ? FSourceDBObjectFactory.get() : FDestDBObjectFactory.get();
+    processor.SourceConvert = FSourceConvertObjectFactory.get();
+    processor.DestConvert = FDestConvertObjectFactory.get();
+    processor.Sessions = FSessionObjectFactory.get();
+    bool result = processor.Execute();
+    switch (processor.Outcome()) {
+        case roSuccess: ExitCode = ecSuccess; break;
+        case roFailed: ExitCode = ecFailed; break;
+        case roNothingRun:
+            ExitCode = ecNothingToRun;
+            std::fprintf(stderr,
+                         "sheetmere: nothing to run: give session=, workspace=, sql=, source_sql= or dest_sql= "
+                         "(see sheetmere --help)\n");
+            break;
+    }
+    return result;
+}
+
+void TDBConvertApp::GetSystemInfo(std::string& info) const { TApp::GetSystemInfo(info); }
+
+void TDBConvertApp::CreateObjects() {
+    InitSourceDBType();
+    InitDestDBType();
+    if (!SourceDBType.empty()) FSourceDBObjectFactory = std::make_unique<TDBObjectFactory>(SourceDBType);
+    if (!SourceIsDest() && !DestDBType.empty()) FDestDBObjectFactory = std::make_unique<TDBObjectFactory>(DestDBType);
+    FSourceConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>();
+    FDestConvertObjectFactory = std::make_unique<TDBConvertObjectFactory>();
+    if (FSourceDBObjectFactory) FSourceConvertObjectFactory->SetConnection(FSourceDBObjectFactory->Connection());
+    TDBObjectFactory* dest = SourceIsDest() ? FSourceDBObjectFactory.get() : FDestDBObjectFactory.get();
+    if (dest) FDestConvertObjectFactory->SetConnection(dest->Connection());
+    SourceDBObjectFactory = FSourceDBObjectFactory.get();
+    DestDBObjectFactory = SourceIsDest() ? FSourceDBObjectFactory.get() : FDestDBObjectFactory.get();
+    SourceConvertObjectFactory = FSourceConvertObjectFactory.get();
+    DestConvertObjectFactory = FDestConvertObjectFactory.get();
+}
+
+void TDBConvertApp::FreeObjects() {
+    SourceDBObjectFactory = nullptr;
+    DestDBObjectFactory = nullptr;
+    SourceConvertObjectFactory = nullptr;
+    DestConvertObjectFactory = nullptr;
+    // The session manager and the batch-file creator borrow the logon options.
+    FSessionManager.reset();
+    FBatchFileCreator.reset();
+    FSourceConvertObjectFactory.reset();
+    FDestConvertObjectFactory.reset();
+    FDestDBObjectFactory.reset();
+    FSourceDBObjectFactory.reset();
+}
+
+TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const {
+    return FSourceDBObjectFactory ? FSourceDBObjectFactory->GetLogon()->GetOption() : nullptr;
+}
+
+TDBLogonOption* TDBConvertApp::GetDestLogonOption() const {
+    TDBObjectFactory* dest = SourceIsDest() ? FSourceDBObjectFactory.get() : FDestDBObjectFactory.get();
+    return dest ? dest->GetLogon()->GetOption() : nullptr;
+}
+
+void TDBConvertApp::InitSourceDBType() {
+    // The command line's "dbtype", else the session file's "SourceDB" "DBType", else Oracle.
+    std::string type, session;
+    for (const auto& a : FArguments) {
+        auto eq = a.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = a.substr(0, eq);
+        if (SameText(name, "dbtype")) type = a.substr(eq + 1);
+        if (SameText(name, "session")) session = a.substr(eq + 1);
+    }
+    if (type.empty() && !session.empty() && FileExists(session))
+        type = TIniFile(session).ReadString("SourceDB", "DBType", "");
+    SourceDBType = type.empty() ? "Oracle" : type;
+}
+
+bool TDBConvertApp::SourceIsDest() const { return false; }
+
+std::string TDBConvertApp::GetSourceDBInfo() const { return ""; }
+std::string TDBConvertApp::GetDestDBInfo() const { return ""; }

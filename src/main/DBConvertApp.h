@@ -1,0 +1,36 @@
+#pragma once
+// An application that converts database data: it owns the database and conversion factories
+// and publishes them through the process-wide pointers while it lives.
+#include <memory>
+#include <string>
+
+#include "main/ConvertApp.h"
+
+class TDBConvertApp : public TConvertApp {
+public:
+    TDBConvertApp(int argc, char** argv);
+    ~TDBConvertApp() override;
+    static TDBConvertApp& DBConvertInstance();  // raises "TDBConvertApp not create."
+    bool RunCommandLine() override;
+    void GetSystemInfo(std::string& info) const override;
+    void CreateObjects() override;
+    void FreeObjects() override;
+    virtual void InitSourceDBType();
+    virtual void InitDestDBType() = 0;
+    virtual bool SourceIsDest() const;
+    std::string GetSourceDBInfo() const;
+    std::string GetDestDBInfo() const;
+
+    TDBLogonOption* GetSourceLogonOption() const override;
+    TDBLogonOption* GetDestLogonOption() const override;
+    TDBObjectFactory* GetSourceDBObjectFactory() const { return FSourceDBObjectFactory.get(); }
+
+    std::string SourceDBType;
+    std::string DestDBType;
+
+protected:
+    std::unique_ptr<TDBObjectFactory> FSourceDBObjectFactory;
+    std::unique_ptr<TDBObjectFactory> FDestDBObjectFactory;  // none here: this product writes files
+    std::unique_ptr<TDBConvertObjectFactory> FSourceConvertObjectFactory;
+    std::unique_ptr<TDBConvertObjectFactory> FDestConvertObjectFactory;
+};
