@@ -1,6 +1,7 @@
 #pragma once
 // Runs the program's unattended mode from name=value arguments: the "logfile" value
-// receives every message of the run; subclasses decide what runs.
+// receives every message of the run, errors also go to standard error; subclasses decide
+// what runs.
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     bool HasArgument(const std::string& name) const;
     const std::vector<std::string>& Arguments() const { return FArguments; }
     const std::string& LogFileName() const { return FLogFileName; }
+    // quiet=1 (or -q): no closing line on standard error when the run succeeds.
+    bool Quiet() const;
 
     TConvertSessionObjectFactory* Sessions = nullptr;
 
@@ -38,12 +41,24 @@ public:
     }
     void NoteFailure() { FOutcome = roFailed; }
 
+    // An error: the log line as the log has always had it, and on standard error the
+    // same words or plainer ones (an absolute path where the log names the file as given).
+    void Error(const std::string& logText, const std::string& plainText = "");
+    void Warning(const std::string& text);
+
+    // The folder the program was started in; relative arguments resolve against it.
+    const std::string& StartFolder() const { return FStartFolder; }
+    std::string AbsoluteArgumentPath(const std::string& path) const;
+
 protected:
     std::vector<std::string> FRawArguments;
     std::vector<std::string> FArguments;
     std::string FLogFileName;
+    std::string FStartFolder;
     TLogger* FLogger;
     std::unique_ptr<TFileLogAppender> FLogAppender;
     TRunOutcome FOutcome = roNothingRun;
 };
 
+// The path made absolute against the folder (an absolute path stays as it is; "" stays "").
+std::string AbsolutePathFrom(const std::string& folder, const std::string& path);

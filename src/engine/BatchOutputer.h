@@ -1,6 +1,7 @@
 #pragma once
 // Per-item reports of a session with several items (a second progress display).
 #include <string>
+#include <vector>
 
 class TBatchOutputer {
 public:
@@ -13,4 +14,8 @@ public:
     virtual void SetItemCount(int count) = 0;
     virtual void Finish(int totalRows) = 0;
     virtual void Notice(const std::string& text) = 0;
+    // Why the current item failed, in the words of its exception.
+    virtual void ItemFailed(const std::string& message) {}
+    // Where the current item's rows went: the file's absolute path and the sheets written.
+    virtual void SetItemWritten(const std::string& file, const std::vector<std::string>& sheets) {}
 };

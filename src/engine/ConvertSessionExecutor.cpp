@@ -7,6 +7,7 @@
 #include "app/Logger.h"
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertOutputer.h"
+#include "engine/DataWriter.h"
 #include "engine/GridDataConverter.h"
 #include "platform/Folders.h"
 #include "session/ConvertSession.h"
@@ -65,6 +66,7 @@ bool TConvertSessionExecutor::Execute() {
         Convert();
     } catch (const std::exception& e) {
         Output(e.what());
+        if (FBatchOutputer) FBatchOutputer->ItemFailed(e.what());
         GlobalLog().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
         result = false;
     }
@@ -84,6 +86,25 @@ void TConvertSessionExecutor::ReportItemResult(const std::string& word) {
     FBatchOutputer->SetItemResult(word);
     if (word != "Failed") FBatchOutputer->SetItemRows(FConverter->Status().Processed);
     FBatchOutputer->SetItemTarget(FSession->CurrentDestName());
+    TDataWriter* writer = FConverter->Writer();
+    if (word != "Failed" && writer && !writer->WrittenFile().empty())
+        FBatchOutputer->SetItemWritten(writer->WrittenFile(), writer->WrittenSheets());
+}
+
+void TConvertSessionExecutor::ReportWriterNotes(bool succeeded) {
+    TDataWriter* writer = FConverter->Writer();
+    if (!writer) return;
+    for (const auto& warning : writer->TakeWarnings()) {
+        Report("Warning: " + warning);
+        if (FBatchOutputer) FBatchOutputer->Notice(warning);
+    }
+    // Rows past the rows-per-sheet limit went on to further sheets: say where.
+    std::vector<std::string> sheets = writer->WrittenSheets();
+    if (succeeded && sheets.size() > 1) {
+        std::string more;
+        for (size_t i = 1; i < sheets.size(); ++i) more += (i > 1 ? ", " : "") + sheets[i];
+        Report("Rows continued on sheets: " + more);
+    }
 }
 
 void TConvertSessionExecutor::ReportFailure(const std::exception& e, const std::string& place) {
@@ -92,6 +113,7 @@ void TConvertSessionExecutor::ReportFailure(const std::exception& e, const std::
     Output(e.what());
     if (IsFileHeldByOtherProgram(e)) Output("Please close data file if it is opened in other application.");
     ReportItemResult("Failed");
+    if (FBatchOutputer) FBatchOutputer->ItemFailed(e.what());
     GlobalLog().Error("In " + place + ", " + e.what());
 }
 
@@ -120,10 +142,12 @@ void TConvertSessionExecutor::Convert() {
                 std::string reason = FConverter->StepName().empty() ? e.what() : FConverter->StepName();
                 GlobalLog().Debug("MaybeExceptReason: " + reason + " , DataIndex: " +
                                   std::to_string(FConverter->RowsPassed()) + ". ");
+                ReportWriterNotes(false);
                 ReportFailure(e, "GridDataConverter.Execute");
                 FFailed.push_back(itemName);
                 continue;
             }
+            ReportWriterNotes(true);
         }
         try {
             FSession->AfterConvertOne(i);

@@ -36,6 +36,7 @@ private:
     void Report(const std::string& text);
     void ReportFailure(const std::exception& e, const std::string& place);
     void ReportItemResult(const std::string& word);
+    void ReportWriterNotes(bool succeeded);
     TConvertOutputer* ConvertOutputer() const;
 
     bool FStopRequested = false;

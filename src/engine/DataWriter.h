@@ -30,6 +30,11 @@ public:
     virtual int GetBatchErrorCount() { return 0; }
     virtual void FlushBatch() {}
     virtual std::string Description() { return ""; }
+    // After the work: the file written (absolute) and its sheets that took rows, in order.
+    virtual std::string WrittenFile() { return ""; }
+    virtual std::vector<std::string> WrittenSheets() { return {}; }
+    // Warnings gathered while working (a file open in another program); taking them clears them.
+    virtual std::vector<std::string> TakeWarnings() { return {}; }
     virtual bool CanInitBySourceTableStruct() { return true; }
     virtual void InitBySourceTableStruct(TTableStruct* sourceStruct) {}
     virtual bool NeedSourceSample() { return false; }

@@ -174,6 +174,12 @@ void TExcelWriter::BeforeWork() {
     PrepareCellKinds();
     if (FCurrentSheetName.empty()) SetSheetName("Sheet1");
     FNewFile = !FileExists(FTargetPath);
+    FWrittenSheets.clear();
+    std::string lock = FNewFile ? "" : FindOfficeLockFile(FTargetPath);
+    // The other program keeps its own copy in memory; the file on disk is ours to write.
+    if (!lock.empty())
+        FWarnings.push_back("file " + WrittenFile() + " is open in another program (lock file " + ExtractFileName(lock) +
+                            "); writing it anyway");
     OpenWorkbook();
     if (FNewFile) {
         ClearSheets();
@@ -198,6 +204,7 @@ void TExcelWriter::BeforeWork() {
     }
     FNeedNewSheet = false;
     SelectSheet();
+    FWrittenSheets.push_back(FCurrentSheetName);
 }
 
 void TExcelWriter::StartNextSheet() {
@@ -207,6 +214,30 @@ void TExcelWriter::StartNextSheet() {
     AddSheet();
     SelectSheet();
     FNeedNewSheet = false;
+    FWrittenSheets.push_back(FCurrentSheetName);
+}
+
+std::string TExcelWriter::WrittenFile() {
+    if (FTargetPath.empty()) return "";
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(FTargetPath, ec);
+    return ec ? FTargetPath : absolute.lexically_normal().string();
+}
+
+std::vector<std::string> TExcelWriter::TakeWarnings() {
+    std::vector<std::string> taken;
+    taken.swap(FWarnings);
+    return taken;
+}
+
+std::string FindOfficeLockFile(const std::string& path) {
+    std::string folder = ExtractFilePath(path);
+    std::string name = ExtractFileName(path);
+    for (const std::string& candidate : {folder + ".~lock." + name + "#", folder + "~$" + name})
+        if (FileExists(candidate)) return candidate;
+    // Excel shortens long names: "~$" takes the place of the first two characters.
+    if (name.size() > 2 && FileExists(folder + "~$" + name.substr(2))) return folder + "~$" + name.substr(2);
+    return "";
 }
 
 void TExcelWriter::SetValue(int column, const std::string& text) {

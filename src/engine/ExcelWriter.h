@@ -29,6 +29,9 @@ public:
     void SetNative(int column, const TNativeValue& value) override;
     void Write() override;
     std::string Description() override;
+    std::string WrittenFile() override;
+    std::vector<std::string> WrittenSheets() override { return FWrittenSheets; }
+    std::vector<std::string> TakeWarnings() override;
 
     void SetSheetName(const std::string& name);
     void SetRecordLimit(int limit) { FRecordLimit = limit; }
@@ -65,7 +68,13 @@ protected:
     bool FHasFieldTypes = false;
     int FCurrentRow = 0;
     std::vector<TCellKind> FCellKinds;
+    std::vector<std::string> FWrittenSheets;
+    std::vector<std::string> FWarnings;
 };
+
+// The lock file a spreadsheet program keeps beside a file it has open (LibreOffice's
+// ".~lock.NAME#", Excel's "~$NAME"), or "" when there is none.
+std::string FindOfficeLockFile(const std::string& path);
 
 // The field kinds whose values become number cells, and those of them that hold exact
 // decimals.

@@ -51,6 +51,12 @@ protected:
     TParts FParts;
     TDataReader* FReader = nullptr;
     TDataWriter* FWriter = nullptr;
+
+public:
+    // The writer of the item being converted (none before Init).
+    TDataWriter* Writer() const { return FWriter; }
+
+private:
     TBadFileCreator* FBadFile = nullptr;
     int FColumnCount = 0;
     TNativeValue FValue;      // the value being moved, and the text it may point into

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "automation/CmdLineArguments.h"
 #include "automation/DBConvertCmdLineProcessor.h"
 #include "automation/LogonBatchFileCreator.h"
 #include "base/StrUtil.h"
@@ -38,8 +39,8 @@ bool TDBConvertApp::RunCommandLine() {
         case roNothingRun:
             ExitCode = ecNothingToRun;
             std::fprintf(stderr,
-                         "sheetmere: nothing to run: give session=, workspace=, sql=, source_sql= or dest_sql= "
-                         "(see sheetmere --help)\n");
+                         "sheetmere: nothing to run: give session=, workspace=, table=/query= with out=, sql=, "
+                         "source_sql= or make_script= (see sheetmere --help)\n");
             break;
     }
     return result;
@@ -87,18 +88,25 @@ TDBLogonOption* TDBConvertApp::GetDestLogonOption() const {
 }
 
 void TDBConvertApp::InitSourceDBType() {
-    // The command line's "dbtype", else the session file's "SourceDB" "DBType", else Oracle.
-    std::string type, session;
-    for (const auto& a : FArguments) {
-        auto eq = a.find('=');
-        if (eq == std::string::npos) continue;
-        std::string name = a.substr(0, eq);
-        if (SameText(name, "dbtype")) type = a.substr(eq + 1);
-        if (SameText(name, "session")) session = a.substr(eq + 1);
-    }
-    if (type.empty() && !session.empty() && FileExists(session))
+    // The command line's "dbtype", else the session file's "SourceDB" "DBType", else Oracle;
+    // read as the command-line processor reads them (trimmed, first occurrence).
+    std::string type = ArgumentValue(FArguments, "dbtype");
+    std::string session = ArgumentValue(FArguments, "session");
+    std::string from = "dbtype=" + type;
+    if (type.empty() && !session.empty() && FileExists(session)) {
         type = TIniFile(session).ReadString("SourceDB", "DBType", "");
-    SourceDBType = type.empty() ? "Oracle" : type;
+        from = "DBType=" + type + " in " + session;
+    }
+    if (type.empty()) {
+        SourceDBType = "Oracle";
+        return;
+    }
+    SourceDBType = CanonicalDBType(type);
+    if (SourceDBType.empty()) {
+        std::string known;
+        for (const auto& t : KnownDBTypes()) known += (known.empty() ? "" : ", ") + t;
+        throw Exception("unknown database type (" + from + "); known types: " + known);
+    }
 }
 
 bool TDBConvertApp::SourceIsDest() const { return false; }

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "Version.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "automation/CmdLineArguments.h"
 #include "platform/System.h"
 #include "session/ConvertSessionObjectFactory.h"
 
@@ -41,33 +43,40 @@ std::unique_ptr<TSheetmere> TSheetmere::Create(int argc, char** argv) {
 }
 
 std::string UsageText() {
-    return std::string("Usage: sheetmere [name=value ...]\n"
-                       "Without arguments Sheetmere opens its window. With name=value arguments it runs one\n"
-                       "export job unattended, appends what happened to the log file and exits.\n"
+    return std::string("Usage: sheetmere [name=value ...]   (also --name=value and --name value)\n"
+                       "Without arguments Sheetmere opens its window. With arguments it runs one export job\n"
+                       "unattended, appends what happened to the log file, reports errors and one closing\n"
+                       "line on standard error, and exits.\n"
                        "\n"
-                       "  session=FILE        run a saved session (.uld, .ulq, .uls, .ula)\n"
-                       "  workspace=FILE      run every session listed in a workspace file\n"
-                       "  sql=FILE            run a SQL script\n"
-                       "  logfile=FILE        append the run's log to FILE\n"
-                       "  dbtype=TYPE         Oracle, PostgreSQL or SQLite (default: the session's SourceDB)\n"
-                       "  username=, password=, database=, server=, port=, mode=, unicode=\n"
-                       "                      logon values (also with the prefixes oracle_, postgres_, sqlite_)\n"
-                       "\n"
-                       "Exit codes: 0 the job did what was asked, 1 it failed or an item did not fully\n"
-                       "succeed, 2 the command line named nothing to run.\n"
-                       "  --help     show this text\n"
-                       "  --version  show the version\n");
+                       "  sheetmere session=orders.uld logfile=orders.log\n"
+                       "  sheetmere dbtype=SQLite database=shop.db table=orders out=orders.xlsx\n"
+                       "  sheetmere dbtype=SQLite database=shop.db query=\"select * from orders\" out=o.xlsx\n") +
+           ArgumentsHelpText() +
+           "\nNames ignore letter case; an unknown name is reported with the nearest known one.\n"
+           "Exit codes: 0 the job did what was asked, 1 it failed or an item did not fully\n"
+           "succeed, 2 the command line named nothing to run.\n";
 }
 
 int RunSheetmere(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) given.emplace_back(argv[i]);
+    // One reader for every argument: GNU forms become name=value, unknown names are named.
+    TParsedArguments parsed = ParseArguments(given);
+    if (parsed.Help) {
         std::cout << UsageText();
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (parsed.Version) {
         std::cout << "sheetmere " << SHEETMERE_VERSION << "\n";
         return 0;
     }
+    for (const auto& warning : parsed.Warnings) std::fprintf(stderr, "sheetmere: warning: %s\n", warning.c_str());
+    std::vector<char*> args;
+    args.push_back(argc > 0 ? argv[0] : const_cast<char*>("sheetmere"));
+    for (auto& pair : parsed.Pairs) args.push_back(pair.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     // Unit start-up: loggers and the debug memory log, config.ini, the start-page flag.
     GlobalLog();
     int code = ecSuccess;
@@ -75,7 +84,7 @@ int RunSheetmere(int argc, char** argv) {
         LoadConfigSettings();
         LoadStartPageFlag();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "sheetmere: %s\n", e.what());
+        std::fprintf(stderr, "sheetmere: error: %s\n", e.what());
         return ecFailed;
     }
     std::unique_ptr<TSheetmere> app;
@@ -85,7 +94,7 @@ int RunSheetmere(int argc, char** argv) {
         // Failures while building the factories are shown once; neither mode runs.
         GlobalLog().Error(e.what());
         ShowErrorReport(e.what());
-        std::fprintf(stderr, "sheetmere: %s\n", e.what());
+        std::fprintf(stderr, "sheetmere: error: %s\n", e.what());
         return ecFailed;
     }
     try {
@@ -93,7 +102,7 @@ int RunSheetmere(int argc, char** argv) {
         code = app->ExitCode;
     } catch (const std::exception& e) {
         app->HandleException(e.what());
-        std::fprintf(stderr, "sheetmere: %s\n", e.what());
+        std::fprintf(stderr, "sheetmere: error: %s\n", e.what());
         code = ecFailed;
     }
     return code;

@@ -54,6 +54,10 @@ void TConvertSession::WriteModels(const std::string& fileName) {
 
 void TConvertSession::LoadFromFile(const std::string& fileName) {
     TTaskSession::LoadFromFile(fileName);
+    LoadModels(fileName);
+}
+
+void TConvertSession::LoadModels(const std::string& fileName) {
     std::string section = ModelSection();
     for (auto* m : FModelRefs) {
         m->LoadFromFile(fileName, section);

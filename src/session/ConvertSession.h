@@ -24,6 +24,9 @@ public:
 
     void SaveToFile(const std::string& fileName) override;
     void LoadFromFile(const std::string& fileName) override;
+    // Reads the models from a file without making it the session's file (no recent-list
+    // entry): a session built from the command line's arguments.
+    void LoadModels(const std::string& fileName);
     bool Equals(TTaskSession* other) override;
     void WriteModels(const std::string& fileName) override;
     bool IsBlank() override;

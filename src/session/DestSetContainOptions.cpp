@@ -41,7 +41,9 @@ void TExcelDestSetContainOptions::LoadFromFile(const std::string& fileName, cons
         Encoding = StrToBool(ini.ReadString(section, "UseUnicode", "0")) ? "Unicode" : "ANSI";
     FileType = ini.ReadString(section, "FileType", "");
     StoreType = ini.ReadString(section, "StoreType", "1 Table 1 File");
-    RecordLimit = ini.ReadInteger(section, "RecordLimit", 65536);
+    // A hand-written file without the key gets what the window sets: the format's maximum
+    // (0 asks the writer for it by the target's extension).
+    RecordLimit = ini.ValueExists(section, "RecordLimit") ? ini.ReadInteger(section, "RecordLimit", 65536) : 0;
 }
 
 bool TExcelDestSetContainOptions::Equals(TDataConvertModel* other) {

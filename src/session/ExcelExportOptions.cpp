@@ -18,8 +18,12 @@ void TExcelExportOptions::SaveToFile(const std::string& fileName, const std::str
 void TExcelExportOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
     TMyIniFile ini(fileName);
     SheetName = ini.ReadString(section, "SheetName", "");
-    SaveType = ini.ReadString(section, "SaveType", "");
-    RecordLimit = ini.ReadInteger(section, "RecordLimit", DefaultRecordLimit);
+    // A hand-written file that leaves keys out gets what every file saved by the window
+    // says: the sheet is replaced, and a sheet holds as many rows as the format allows (0
+    // asks the writer for the maximum by the target's extension). Written values, even
+    // empty ones, keep their meaning.
+    SaveType = ini.ValueExists(section, "SaveType") ? ini.ReadString(section, "SaveType", "") : "Replace";
+    RecordLimit = ini.ValueExists(section, "RecordLimit") ? ini.ReadInteger(section, "RecordLimit", DefaultRecordLimit) : 0;
     std::string replace = ini.ReadString(section, "ReplaceExistFile", "0");
     ReplaceExistFile = StrToBool(replace.empty() ? "0" : replace);
 }

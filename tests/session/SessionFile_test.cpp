@@ -219,7 +219,10 @@ TEST_F(SessionFiles, LegacyAndFallBackKeysLoad) {
     EXPECT_EQ(d->DateFormats.at("B"), "dd.mm.yyyy");
     EXPECT_EQ(d->NullIfs.at("B"), "-");
     EXPECT_EQ(s->MiscOptions()->ErrorsToAllow, 50);
-    EXPECT_EQ(static_cast<TExcelExportOptions*>(d->ExportOptions())->RecordLimit, 65536);
+    // Without the key: the format's maximum (0 lets the writer take it from the extension),
+    // and the sheet is replaced, as in every file the window saves.
+    EXPECT_EQ(static_cast<TExcelExportOptions*>(d->ExportOptions())->RecordLimit, 0);
+    EXPECT_EQ(static_cast<TExcelExportOptions*>(d->ExportOptions())->SaveType, "Replace");
 
     // In a section of another name the old column names are ignored.
     TTableSourceOptions other;
@@ -276,7 +279,8 @@ TEST_F(SessionFiles, ValueEdgeCases) {
         }
         auto s = Factory.OpenSession(file);
         auto* x = static_cast<TExcelExportOptions*>(s->DestSetOptions()->DestOptions()->ExportOptions());
-        EXPECT_EQ(x->RecordLimit, 65536);
+        // A written value that is not a number still reads as 65536; a missing one is the maximum.
+        EXPECT_EQ(x->RecordLimit, c.line == "RecordLimit=lots" ? 65536 : 0) << c.line;
         EXPECT_EQ(x->ReplaceExistFile, c.line == "ReplaceExistFile=True");
     }
     // A long value is read whole up to 307,200 characters.
