@@ -10,6 +10,7 @@
 #include "automation/ConvertSessionCmdHandler.h"
 #include "base/StrUtil.h"
 #include "db/DBLogon.h"
+#include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
 #include "db/NameValueList.h"
 #include "db/UniSqlExecutor.h"
@@ -179,9 +180,37 @@ bool TDBConvertCmdLineProcessor::Logon() {
         return result;
     } catch (const std::exception& e) {
         LeaveFolder();
-        Error(e.what());
+        // A SQLite file is named by the path that was tried, not as written.
+        std::string tried;
+        if (SourceDB && SourceDB->GetLogon()->GetOption()->GetDBType() == "SQLite") {
+            if (HasLogonValues()) {
+                tried = Value("sqlite_database").empty() ? Value("database") : Value("sqlite_database");
+                tried = AbsoluteArgumentPath(tried);
+            } else if (!SessionPath.empty()) {
+                tried = AbsolutePathFrom(ExtractFilePath(SessionPath),
+                                         Trim(TIniFile(SessionPath).ReadString("SourceDB", "Database", "")));
+            }
+        }
+        Error(e.what(), PlainLogonError(e.what(), tried));
         return false;
     }
+}
+
+std::string PlainLogonError(const std::string& message, const std::string& tried) {
+    // "Can not via cmd login database shop. <the server's words>": the server's words are
+    // the cause; the rest says where it happened.
+    for (const char* head : {"Can not via cmd login database ", "Can not via ini login database "}) {
+        std::string h = head;
+        if (message.compare(0, h.size(), h) != 0) continue;
+        std::string rest = message.substr(h.size());
+        auto stop = rest.find(". ");
+        if (stop == std::string::npos) break;
+        std::string database = rest.substr(0, stop);
+        if (!tried.empty()) database = tried;
+        return "cannot log on to " + (database.empty() ? std::string("the database") : database) + ": " +
+               rest.substr(stop + 2);
+    }
+    return message;
 }
 
 void TDBConvertCmdLineProcessor::RunWorkspace() {

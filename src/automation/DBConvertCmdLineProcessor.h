@@ -54,3 +54,7 @@ private:
     void RunLoadedSession(std::unique_ptr<TConvertSession> session);
     std::string FLogonSessionPath;  // the session whose "SourceDB" supplies the logon
 };
+
+// A logon failure in the words a user needs: "cannot log on to shop: <the server's words>".
+// tried: the SQLite file as an absolute path, when the message names it as written.
+std::string PlainLogonError(const std::string& message, const std::string& tried = "");

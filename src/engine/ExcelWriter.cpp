@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/Folders.h"
+#include "workbook/ZipReader.h"
 
 namespace {
 constexpr size_t kMaxSheetName = 31;
@@ -160,6 +161,13 @@ void TExcelWriter::BackupExistingFile(bool replace) {
 }
 
 void TExcelWriter::BeforeWork() {
+    std::string ext = LowerExt(FTargetPath);
+    if (ext != ".xlsx" && ext != ".xlsm" && ext != ".xls")
+        throw Exception("Cannot write " + WrittenFile() + ": the supported workbook extensions are .xlsx, .xlsm and .xls");
+    // An empty or damaged package would otherwise be taken for the older binary format.
+    if (ext != ".xls" && FileExists(FTargetPath) && !TZipReader::HasZipSignature(FTargetPath))
+        throw Exception(WrittenFile() + " is not a valid " + ext +
+                        " file (it is empty or damaged); move it away or choose another file name");
     std::string folder = ExtractFilePath(FTargetPath);
     if (!folder.empty()) ForceDirectories(folder);
     FNeedNewSheet = true;

@@ -56,6 +56,9 @@ TEST(CmdLine, EachMistakeIsNamedOnStandardErrorWithItsExitCodeAndLog) {
     WriteFile(dir.File("x.txt"), "");
     WriteFile(dir.File("empty.txt"), "\n\n");
     WriteFile(dir.File("ws.txt"), "nodb.uld\nitems.uld\n");
+    WriteFile(dir.File("csv.uld"), TableSession("items", "items.csv", "shop.db"));
+    WriteFile(dir.File("damaged.uld"), TableSession("items", "damaged.xlsx", "shop.db"));
+    WriteFile(dir.File("damaged.xlsx"), "");
     std::string log = "logfile=" + dir.File("run.log");
     std::string abs = dir.Path() + "/";
     struct Case {
@@ -80,7 +83,7 @@ TEST(CmdLine, EachMistakeIsNamedOnStandardErrorWithItsExitCodeAndLog) {
          "[error]\tCan not logon Source DB, no cmd params, no ini values."},
         {{"dbtype=Foo", "session=items.uld", log}, 1,
          "sheetmere: error: unknown database type (dbtype=Foo); known types: Oracle, PostgreSQL, SQLite\n", ""},
-        {{"dbtype=SQLite", "database=nothere.db", "session=items.uld", log}, 1, "sheetmere: error: Can not via cmd login database",
+        {{"dbtype=SQLite", "database=nothere.db", "session=items.uld", log}, 1, "sheetmere: error: cannot log on to " + abs + "nothere.db: ",
          "[error]\tCan not via cmd login database"},
         {{"dbtype=SQLite", "database=shop.db", "table=nothere", "out=o.xlsx", log}, 1,
          "sheetmere: error: nothere: no such table: nothere\n", "] Convert Failed"},
@@ -95,6 +98,12 @@ TEST(CmdLine, EachMistakeIsNamedOnStandardErrorWithItsExitCodeAndLog) {
          "[error]\tworkspace file: empty.txt is empty."},
         {{"workspace=ws.txt", log}, 1, "sheetmere: error: A workspace logs on once",
          "[error]\tCan not logon Source DB, no cmd params, no ini values."},
+        {{"session=csv.uld", log}, 1,
+         "sheetmere: error: items: Cannot write " + abs + "items.csv: the supported workbook extensions are .xlsx, .xlsm and .xls\n",
+         "] Convert Failed"},
+        {{"session=damaged.uld", log}, 1,
+         "sheetmere: error: items: " + abs + "damaged.xlsx is not a valid .xlsx file (it is empty or damaged)", "] Convert Failed",
+         "not supported"},
         {{"session=items.uld", log}, 0, "sheetmere: wrote 3 rows to " + abs + "items.xlsx [items]\n", "] End Convert"},
     };
     for (const auto& c : cases) {
@@ -212,6 +221,13 @@ TEST(CmdLine, HandWrittenSessionsDefaultsRelativePathsFollowOnSheetsAndLockFiles
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find(" [s, s_2, s_3]\n"), std::string::npos) << r.err;
     EXPECT_NE(r.log.find("] Rows continued on sheets: s_2, s_3\r\n"), std::string::npos) << r.log;
+
+    // A workspace's sessions resolve against the workspace's folder.
+    WriteFile(dir.File("job/ws.txt"), "s.uld\nt.uld\n");
+    r = RunIn(dir.File("cron"), dir, {"workspace=../job/ws.txt", "session=../job/s.uld", "logfile=" + dir.File("run.log")});
+    ASSERT_EQ(r.code, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("] [info]\ts.uld\r\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("] [info]\tt.uld\r\n"), std::string::npos) << r.log;
 
     // A lock file of LibreOffice or Excel beside the target: warned, written anyway.
     for (const char* lock : {".~lock.s.xlsx#", "~$s.xlsx"}) {
