@@ -274,3 +274,58 @@ TEST(CmdLine, ScriptFromMakeScriptRunsUnderCronsEmptyEnvironment) {
     EXPECT_NE(r.err.find("which has no [SourceDB] section yet"), std::string::npos) << r.err;
     EXPECT_FALSE(FileExists(dir.File("bare.sh")));
 }
+
+TEST(CmdLine, PostgresPasswordsStayOutOfTheCommandLine) {
+    std::string conn = PostgresConnInfo();
+    if (conn.empty()) {
+        if (InCI()) FAIL() << "PostgreSQL test server missing";
+        GTEST_SKIP() << "no PostgreSQL test server";
+    }
+    const char* host = getenv("SHEETMERE_TEST_PG_HOST");
+    const char* port = getenv("SHEETMERE_TEST_PG_PORT");
+    const char* db = getenv("SHEETMERE_TEST_PG_DB");
+    const char* user = getenv("SHEETMERE_TEST_PG_USER");
+    const char* pass = getenv("SHEETMERE_TEST_PG_PASSWORD");
+    ASSERT_TRUE(host && port && db && user && pass);
+    TempDir dir;
+    ASSERT_EQ(testsupport::Run("psql -q -v ON_ERROR_STOP=1 " + ShellQuote(conn) + " -c " +
+                               ShellQuote("drop table if exists cmd_orders; create table cmd_orders (id int, amount numeric(8,2));"
+                                          "insert into cmd_orders values (1, 9.5), (2, 20);") +
+                               " 2>&1"),
+              0);
+    std::vector<std::string> logon = {"dbtype=PostgreSQL", std::string("server=") + host, std::string("port=") + port,
+                                      std::string("database=") + db, std::string("username=") + user};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = logon;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    // A wrong password: the server's words, on standard error, and the log's line as ever.
+    TCmdRun r = RunIn(dir.Path(), dir, with({"password=wrong", "schema=public", "table=cmd_orders", "out=o.xlsx",
+                                             "logfile=" + dir.File("run.log")}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(std::string("sheetmere: error: cannot log on to ") + db + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("password authentication failed for user \"") + user + "\""), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.log.find("[error]\tCan not via cmd login database "), std::string::npos) << r.log;
+
+    // No password on the command line: libpq finds it in PGPASSWORD, or in ~/.pgpass.
+    std::string run = "cd " + ShellQuote(dir.Path()) + " && HOME=" + ShellQuote(dir.Path()) + " XDG_CONFIG_HOME=" +
+                      ShellQuote(dir.File(".config")) + " %s " + ShellQuote(ExePath());
+    for (const auto& a : with({"schema=public", "table=cmd_orders", "out=%s.xlsx"})) run += " " + ShellQuote(a);
+    run += " 2>&1";
+    auto command = [&](const std::string& env, const std::string& out) {
+        std::string c = run;
+        c.replace(c.find("%s"), 2, env);
+        c.replace(c.find("%s"), 2, out);
+        return c;
+    };
+    std::string out;
+    EXPECT_EQ(testsupport::Run(command("PGPASSWORD=" + ShellQuote(pass), "env"), &out), 0) << out;
+    WriteFile(dir.File(".pgpass"), std::string(host) + ":" + port + ":" + db + ":" + user + ":" + pass + "\n");
+    ::chmod(dir.File(".pgpass").c_str(), 0600);
+    EXPECT_EQ(testsupport::Run(command("", "pgpass"), &out), 0) << out;
+    auto rows = Dump(dir.File("pgpass.xlsx"))["cmd_orders"];
+    EXPECT_EQ(rows, (std::vector<std::string>{"s:id|s:amount", "n:1.0|n:9.5", "n:2.0|n:20.0"}));
+    EXPECT_EQ(Dump(dir.File("env.xlsx")), Dump(dir.File("pgpass.xlsx")));
+}
