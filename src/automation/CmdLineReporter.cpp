@@ -33,7 +33,7 @@ void TCmdLineReporter::Reset() {
 void TCmdLineReporter::StartItem(const std::string& sourceName) { FItem = sourceName; }
 
 void TCmdLineReporter::SetItemResult(const std::string& result) {
-    if (result != "Success") FNotDone.push_back(FItem.empty() ? "(item)" : FItem);
+    if (result != "Success") FNotDone.push_back(FItem);
 }
 
 void TCmdLineReporter::SetItemRows(int count) { FRows += count; }
@@ -68,6 +68,7 @@ std::string TCmdLineReporter::Summary() const {
                                              : "wrote " + rows + " to " + std::to_string(FFiles.size()) + " files: " + where;
     if (FNotDone.empty()) return wrote;
     std::string names;
-    for (size_t i = 0; i < FNotDone.size(); ++i) names += (i ? ", " : "") + FNotDone[i];
-    return "error: not fully exported: " + names + " (see the log); " + wrote;
+    for (const auto& name : FNotDone)
+        if (!name.empty()) names += (names.empty() ? "" : ", ") + name;
+    return "error: not fully exported" + (names.empty() ? std::string() : ": " + names) + " (see the log); " + wrote;
 }
