@@ -18,6 +18,7 @@
 #include <string>
 
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 
 namespace {
 

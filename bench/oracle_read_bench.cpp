@@ -15,6 +15,7 @@
 #include <string>
 
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 
 namespace {
 

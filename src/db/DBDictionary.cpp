@@ -3,6 +3,7 @@
 
 #include "db/DBTypes.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "base/StrUtil.h"
 
 TDBDictionary::TDBDictionary() = default;

@@ -9,6 +9,7 @@
 #include "db/OracleUniProvider.h"
 #include "db/SSHConnection.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 
 TDBLogon::TDBLogon(const std::string& dbType) : FDBType(dbType) {
     FConnection = std::make_unique<TUniConnection>();

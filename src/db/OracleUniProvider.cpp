@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/Logger.h"
+#include "base/Exception.h"
 #include "db/OciLibrary.h"
 #include "db/OraValue.h"
 #include "base/StrUtil.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/OciApi.h"
-#include "db/UniConnection.h"
+#include "db/UniProvider.h"
 
 class TOciLibrary;
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/Exception.h"
 #include "db/ValueText.h"
 
 static const bool kPostgresRegistered =

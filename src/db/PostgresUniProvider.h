@@ -5,7 +5,7 @@
 // that needed it closes.
 #include <libpq-fe.h>
 
-#include "db/UniConnection.h"
+#include "db/UniProvider.h"
 
 class TPostgresUniProvider : public TProviderConnection {
 public:

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/Exception.h"
 #include "db/ValueText.h"
 #include "base/StrUtil.h"
 

@@ -3,7 +3,7 @@
 // Database (or Server when Database is empty); it must exist, it is never created.
 #include <sqlite3.h>
 
-#include "db/UniConnection.h"
+#include "db/UniProvider.h"
 
 class TSqliteUniProvider : public TProviderConnection {
 public:

@@ -2,6 +2,7 @@
 
 #include "db/DBLogonOption.h"
 #include "db/UniConnection.h"
+#include "db/UniMetaData.h"
 
 std::string TUniDBDictionary::GetConnectionText() const {
     return Connection ? MakeEntryName(*Connection) : std::string();

@@ -1,10 +1,14 @@
 // Scripts: a text of several statements, split where the database's own command-line
 // tools would split it, with &name placeholders filled in before running.
+#include "db/UniScript.h"
+
 #include <cctype>
 #include <cstring>
 
-#include "db/UniConnection.h"
+#include "base/Exception.h"
 #include "base/StrUtil.h"
+#include "db/UniConnection.h"
+#include "db/UniQuery.h"
 
 namespace {
 

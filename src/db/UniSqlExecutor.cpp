@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "db/UniConnection.h"
+#include "db/UniScript.h"
 
 bool TUniSqlExecutor::Execute(const std::string& sql) {
     GlobalLog().Debug(sql);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/RttiUtil.h"
-#include "db/UniConnection.h"
+#include "db/NativeValue.h"
 
 class TDataReader : public TObject {
 public:

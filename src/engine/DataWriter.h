@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/RttiUtil.h"
-#include "db/UniConnection.h"
+#include "db/FieldTypes.h"
+#include "db/NativeValue.h"
 
 class TTableStruct;
 

@@ -3,7 +3,7 @@
 // writer, counting rows and errors and copying rejected rows to the bad-row file.
 #include <string>
 
-#include "db/UniConnection.h"
+#include "db/NativeValue.h"
 #include "engine/IterativeConverter.h"
 
 class TConvertItem;

@@ -4,6 +4,8 @@
 #include "db/DBHelper.h"
 #include "db/DBTypes.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
+#include "db/UniScript.h"
 #include "base/StrUtil.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "db/DBObjectFactory.h"
 #include "db/DBTypes.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "session/MyIniFile.h"
 
 using namespace sm;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/RttiUtil.h"
-#include "db/UniConnection.h"
+#include "db/FieldTypes.h"
 
 class TDateFormatParser;
 class TDBObjectFactory;

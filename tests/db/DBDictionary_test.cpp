@@ -8,6 +8,7 @@
 #include "db/DBObjectFactory.h"
 #include "db/OracleDBDictionary.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "db/UniSqlExecutor.h"
 
 using testsupport::TempDir;

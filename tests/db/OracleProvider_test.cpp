@@ -13,6 +13,8 @@
 #include "db/OciLibrary.h"
 #include "db/OracleDBHelper.h"
 #include "db/OracleUniProvider.h"
+#include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;

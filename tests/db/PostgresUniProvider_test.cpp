@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <regex>
 
+#include "base/Exception.h"
 #include "db/PostgresUniProvider.h"
+#include "db/UniConnection.h"
+#include "db/UniMetaData.h"
+#include "db/UniQuery.h"
+#include "db/UniScript.h"
 #include "support/TestSupport.h"
 
 namespace {

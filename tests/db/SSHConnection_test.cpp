@@ -16,6 +16,7 @@
 #include "app/Logger.h"
 #include "db/SSHConnection.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;

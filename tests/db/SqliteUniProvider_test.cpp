@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "base/Exception.h"
 #include "db/UniConnection.h"
+#include "db/UniMetaData.h"
+#include "db/UniQuery.h"
 #include "support/TestSupport.h"
 
 using testsupport::TempDir;

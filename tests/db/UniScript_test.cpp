@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include "base/Exception.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
+#include "db/UniScript.h"
 #include "support/TestSupport.h"
 
 using Strings = std::vector<std::string>;

@@ -5,6 +5,7 @@
 #include "db/DBDictionary.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
+#include "db/UniScript.h"
 #include "engine/DBReader.h"
 #include "engine/DateFormatParser.h"
 #include "session/SessionManager.h"

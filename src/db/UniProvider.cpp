@@ -1,0 +1,79 @@
+#include "db/UniProvider.h"
+
+#include <cctype>
+#include <charconv>
+#include <mutex>
+
+#include "base/Exception.h"
+#include "base/StrUtil.h"
+
+namespace {
+
+struct TProviderEntry {
+    std::string Name;
+    TUniProviders::TFactory Factory;
+};
+
+// Function-local so that providers registering from static initialisers find it.
+std::vector<TProviderEntry>& ProviderList() {
+    static std::vector<TProviderEntry> list;
+    return list;
+}
+
+std::mutex& ProviderMutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+std::string StripStatementEnd(const std::string& sql) {
+    size_t n = sql.size();
+    while (n > 0 && (std::isspace(static_cast<unsigned char>(sql[n - 1])) || sql[n - 1] == ';')) --n;
+    return sql.substr(0, n);
+}
+
+std::int64_t TProviderConnection::CountRows(const std::string& sql) {
+    // The line breaks keep a trailing "--" comment of the statement from eating ") a".
+    TCursorOptions options;
+    options.FetchRows = 1;
+    auto cursor = Execute("select count(*) from (\n" + StripStatementEnd(sql) + "\n) a", options);
+    if (!cursor->Fetch()) throw Exception("Count query returned no row");
+    std::string_view t = cursor->Text(0);
+    std::int64_t n = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+        throw Exception("Cannot access field 'count(*)' as type Integer");
+    return n;
+}
+
+void TUniProviders::Register(const std::string& providerName, TFactory factory) {
+    std::lock_guard<std::mutex> lock(ProviderMutex());
+    for (auto& e : ProviderList())
+        if (SameText(e.Name, providerName)) {
+            e.Factory = std::move(factory);
+            return;
+        }
+    ProviderList().push_back({providerName, std::move(factory)});
+}
+
+bool TUniProviders::IsRegistered(const std::string& providerName) {
+    std::lock_guard<std::mutex> lock(ProviderMutex());
+    for (auto& e : ProviderList())
+        if (SameText(e.Name, providerName)) return true;
+    return false;
+}
+
+std::unique_ptr<TProviderConnection> TUniProviders::Create(const std::string& providerName) {
+    TFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(ProviderMutex());
+        for (auto& e : ProviderList())
+            if (SameText(e.Name, providerName)) factory = e.Factory;
+    }
+    if (!factory) {
+        if (providerName.empty()) throw Exception("Provider is not defined");
+        throw Exception("Provider \"" + providerName + "\" is not registered");
+    }
+    return factory();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// What a provider implements: a connection to one kind of database through its client
+// library, and the cursors of the statements it runs. Providers register by name.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/FieldTypes.h"
+#include "db/NativeValue.h"
+#include "db/SpecificOptions.h"
+
+struct TConnectParams {
+    std::string Username, Password, Server, Database;
+    int Port = 0;
+    TSpecificOptions Options;
+};
+
+struct TCursorOptions {
+    int FetchRows = 50;        // rows per round trip
+    bool TrimFixedChar = false;
+};
+
+// An open statement: forward-only rows, values as text. Text views stay valid until
+// the next Fetch or the cursor's destruction.
+class TProviderCursor {
+public:
+    virtual ~TProviderCursor() = default;
+    virtual bool ReturnsRows() const = 0;
+    virtual std::int64_t RowsAffected() const = 0;
+    virtual const std::vector<TFieldDef>& Fields() const = 0;
+    virtual bool Fetch() = 0;  // moves to the next row; false at the end
+    virtual bool IsNull(int index) const = 0;
+    virtual std::string_view Text(int index) = 0;  // "" for NULL
+    // Raw bytes of a binary value (the text is upper-case hex).
+    virtual std::string Bytes(int index) { return std::string(Text(index)); }
+    // The value natively where the provider has it so (default: its text).
+    virtual void Native(int index, TNativeValue& value) {
+        if (IsNull(index)) {
+            value.Kind = TNativeValue::nvNull;
+            return;
+        }
+        value.Kind = TNativeValue::nvText;
+        value.Text = Text(index);
+    }
+};
+
+class TProviderConnection {
+public:
+    virtual ~TProviderConnection() = default;
+    virtual void Connect(const TConnectParams& params) = 0;  // raises on failure
+    virtual void Disconnect() = 0;
+    virtual bool Connected() const = 0;
+    virtual std::string ServerVersion() = 0;
+    virtual std::unique_ptr<TProviderCursor> Execute(const std::string& sql, const TCursorOptions& options) = 0;
+    // Number of rows a query returns, without fetching them into memory.
+    virtual std::int64_t CountRows(const std::string& sql);
+    // Metadata kind "Tables": names of tables or views ("TABLE"/"VIEW") of a schema.
+    virtual std::vector<std::string> GetTables(const std::string& catalog, const std::string& schema,
+                                               const std::string& tableType) = 0;
+};
+
+// The statement without trailing blanks and ";" (for wrapping it in another statement).
+std::string StripStatementEnd(const std::string& sql);
+
+// Providers by name ("Oracle", "PostgreSQL", "SQLite"); names compare without case.
+class TUniProviders {
+public:
+    using TFactory = std::function<std::unique_ptr<TProviderConnection>()>;
+    static void Register(const std::string& providerName, TFactory factory);
+    static bool IsRegistered(const std::string& providerName);
+    static std::unique_ptr<TProviderConnection> Create(const std::string& providerName);  // raises when unknown
+};
