@@ -2,11 +2,11 @@
 
 #include "app/Logger.h"
 #include "app/RttiUtil.h"
+#include "base/Exception.h"
 #include "db/DBHelper.h"
 #include "db/DBLogonForm.h"
 #include "db/DBLogonOption.h"
 #include "db/DBTypes.h"
-#include "db/OracleUniProvider.h"
 #include "db/SSHConnection.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
@@ -46,31 +46,18 @@ bool TDBLogon::LogonWithDialog() {
 }
 
 void TDBLogon::OpenTunnel() {
-    if (FConnection->ProviderName == "Oracle") {
-        // Oracle's port travels inside the server text; an alias hides the address.
-        std::string host;
-        int port = 0;
-        if (!OracleServerAddress(FConnection->Server, host, port))
-            throw Exception("An SSH tunnel needs the server as host:port:service (TCP/IP Connect), not a TNS alias.");
-        FTunnel->DestHost = host;
-        FTunnel->Open(port);
-        FConnection->Server = OracleServerVia(FConnection->Server, FTunnel->LocalPort);
-        return;
-    }
-    // The server as the SSH host sees it (empty: the SSH host itself).
-    FTunnel->DestHost = FConnection->Server;
-    FTunnel->Open(FConnection->Port);
-    FConnection->Server = "127.0.0.1";
-    FConnection->Port = FTunnel->LocalPort;
+    std::string host;
+    int port = 0;
+    FOption->GetTunnelDestination(*FConnection, host, port);
+    FTunnel->DestHost = host;
+    FTunnel->Open(port);
+    FOption->UseTunnel(*FConnection, FTunnel->LocalPort);
 }
 
 void TDBLogon::ReopenTunnel() {
     // The connection still points at the old local end; the tunnel keeps its destination.
     FTunnel->Open();
-    if (FConnection->ProviderName == "Oracle")
-        FConnection->Server = OracleServerVia(FConnection->Server, FTunnel->LocalPort);
-    else
-        FConnection->Port = FTunnel->LocalPort;
+    FOption->FollowTunnel(*FConnection, FTunnel->LocalPort);
 }
 
 bool TDBLogon::LogonFromIni(const std::string& fileName, const std::string& section) {

@@ -55,6 +55,21 @@ void TDBLogonOption::AfterLogon(TUniConnection&) {}
 
 std::string TDBLogonOption::GetEntryName(const TUniConnection& connection) const { return MakeEntryName(connection); }
 
+void TDBLogonOption::GetTunnelDestination(const TUniConnection& connection, std::string& host, int& port) const {
+    host = connection.Server;
+    port = connection.Port;
+}
+
+void TDBLogonOption::UseTunnel(TUniConnection& connection, int localPort) const {
+    connection.Server = "127.0.0.1";
+    connection.Port = localPort;
+}
+
+void TDBLogonOption::FollowTunnel(TUniConnection& connection, int localPort) const {
+    // The connection already goes to the tunnel's host.
+    connection.Port = localPort;
+}
+
 std::string MakeEntryName(const TUniConnection& connection) {
     std::string name;
     if (!connection.Username.empty()) name += connection.Username + "@";

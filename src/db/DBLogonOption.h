@@ -35,6 +35,13 @@ public:
     virtual void AfterLogon(TUniConnection& connection);
     // user@server:port:database from the live connection, parts left out when empty.
     virtual std::string GetEntryName(const TUniConnection& connection) const;
+    // Where an SSH tunnel for the connection leads: the server as the SSH host sees it
+    // (empty: the SSH host itself) and its port. Raises when the settings name no address.
+    virtual void GetTunnelDestination(const TUniConnection& connection, std::string& host, int& port) const;
+    // Points the connection at the local end of a tunnel just opened.
+    virtual void UseTunnel(TUniConnection& connection, int localPort) const;
+    // Follows a tunnel that was opened again on a new local port.
+    virtual void FollowTunnel(TUniConnection& connection, int localPort) const;
 
     // " name=\"value\"" for the command-line fragment. The characters the shell would change
     // inside double quotes ($ ` \ ") get a backslash, so a batch script passes the value on

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "db/UniConnection.h"
+#include "base/Exception.h"
 #include "base/StrUtil.h"
+#include "db/OracleUniProvider.h"
+#include "db/UniConnection.h"
 
 REGISTER_CLASS(TOracleDBLogonOption);
 
@@ -88,4 +90,18 @@ void TOracleDBLogonOption::ApplyToConnection(TUniConnection& connection) {
     std::string mode = LowerCase(Mode);
     connection.SpecificOptions["ConnectMode"] =
         mode == "sysdba" ? "cmSysDBA" : mode == "sysoper" ? "cmSysOper" : "cmNormal";
+}
+
+void TOracleDBLogonOption::GetTunnelDestination(const TUniConnection& connection, std::string& host,
+                                                int& port) const {
+    if (!OracleServerAddress(connection.Server, host, port))
+        throw Exception("An SSH tunnel needs the server as host:port:service (TCP/IP Connect), not a TNS alias.");
+}
+
+void TOracleDBLogonOption::UseTunnel(TUniConnection& connection, int localPort) const {
+    connection.Server = OracleServerVia(connection.Server, localPort);
+}
+
+void TOracleDBLogonOption::FollowTunnel(TUniConnection& connection, int localPort) const {
+    UseTunnel(connection, localPort);
 }

@@ -18,6 +18,10 @@ public:
     void ReadFromConnection(const TUniConnection& connection) override;
     void ApplyToConnection(TUniConnection& connection) override;
     std::string GetDBType() const override { return "Oracle"; }
+    // The port travels inside the server text; a TNS alias hides the address.
+    void GetTunnelDestination(const TUniConnection& connection, std::string& host, int& port) const override;
+    void UseTunnel(TUniConnection& connection, int localPort) const override;
+    void FollowTunnel(TUniConnection& connection, int localPort) const override;
 
     // The server text the connection gets (alias, or host:port:service).
     std::string ComposeServerText() const;
