@@ -22,3 +22,8 @@ public:
     // A text as an SQL string literal: between single quotes, embedded quotes doubled.
     virtual std::string QuoteString(const std::string& text) const;
 };
+
+// For the dialects that follow the standard (PostgreSQL, SQLite): identifier quoting and a
+// row limit around the whole query.
+std::string QuoteStandardName(const std::string& name);
+std::string LimitRowsWithLimitClause(const std::string& sql, int n);

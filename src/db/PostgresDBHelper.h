@@ -12,8 +12,3 @@ public:
     // standard_conforming_strings says.
     std::string QuoteString(const std::string& text) const override;
 };
-
-// Shared by the PostgreSQL and SQLite dialects: standard SQL identifier quoting and a row
-// limit around the whole query.
-std::string QuoteStandardName(const std::string& name);
-std::string LimitRowsWithLimitClause(const std::string& sql, int n);

@@ -1,7 +1,5 @@
 #include "db/SqliteDBHelper.h"
 
-#include "db/PostgresDBHelper.h"
-
 REGISTER_CLASS(TSqliteDBHelper);
 
 std::string TSqliteDBHelper::QuoteName(const std::string& name) const { return QuoteStandardName(name); }
