@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "automation/LogonBatchFileCreator.h"
-#include "db/PostgresDBLogonOption.h"
+#include "db/postgres/PostgresDBLogonOption.h"
 #include "automation/ExportSupport.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"

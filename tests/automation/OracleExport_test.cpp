@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/ExportSupport.h"
-#include "db/OracleDBLogonOption.h"
+#include "db/oracle/OracleDBLogonOption.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "automation/ExportSupport.h"
-#include "db/PostgresDBLogonOption.h"
+#include "db/postgres/PostgresDBLogonOption.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "db/DBLogon.h"
 #include "db/DBLogonTestSupport.h"
 #include "db/DBObjectFactory.h"
-#include "db/OracleDBDictionary.h"
+#include "db/oracle/OracleDBDictionary.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 #include "db/UniSqlExecutor.h"

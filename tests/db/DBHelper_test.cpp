@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "db/DBTypes.h"
-#include "db/OracleDBHelper.h"
-#include "db/PostgresDBHelper.h"
-#include "db/SqliteDBHelper.h"
+#include "db/oracle/OracleDBHelper.h"
+#include "db/postgres/PostgresDBHelper.h"
+#include "db/sqlite/SqliteDBHelper.h"
 
 TEST(DBHelper, Oracle) {
     TOracleDBHelper h;

@@ -15,7 +15,7 @@
 #include "db/DBObjectFactory.h"
 #include "db/PasswordCipher.h"
 #include "db/SSHConnection.h"
-#include "db/SqliteDBLogonOption.h"
+#include "db/sqlite/SqliteDBLogonOption.h"
 #include "db/UniConnection.h"
 #include "db/UniSqlExecutor.h"
 #include "platform/IniFile.h"

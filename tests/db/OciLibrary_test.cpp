@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/Exception.h"
-#include "db/OciLibrary.h"
+#include "db/oracle/OciLibrary.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/Exception.h"
-#include "db/OraValue.h"
+#include "db/oracle/OraValue.h"
 
 namespace {
 

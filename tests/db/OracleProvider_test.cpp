@@ -10,9 +10,9 @@
 #include <regex>
 
 #include "base/Exception.h"
-#include "db/OciLibrary.h"
-#include "db/OracleDBHelper.h"
-#include "db/OracleUniProvider.h"
+#include "db/oracle/OciLibrary.h"
+#include "db/oracle/OracleDBHelper.h"
+#include "db/oracle/OracleUniProvider.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 #include "support/TestSupport.h"

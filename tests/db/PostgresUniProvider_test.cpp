@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "base/Exception.h"
-#include "db/PostgresUniProvider.h"
+#include "db/postgres/PostgresUniProvider.h"
 #include "db/UniConnection.h"
 #include "db/UniMetaData.h"
 #include "db/UniQuery.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "db/DBLogonTestSupport.h"
-#include "db/OracleHome.h"
+#include "db/oracle/OracleHome.h"
 #include "support/TestSupport.h"
 
 using testsupport::TempDir;

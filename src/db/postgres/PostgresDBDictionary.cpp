@@ -1,4 +1,4 @@
-#include "db/PostgresDBDictionary.h"
+#include "db/postgres/PostgresDBDictionary.h"
 
 #include "app/Logger.h"
 #include "base/StrUtil.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/OciApi.h"
+#include "db/oracle/OciApi.h"
 #include "db/UniProvider.h"
 
 class TOciLibrary;

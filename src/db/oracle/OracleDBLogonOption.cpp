@@ -1,11 +1,11 @@
-#include "db/OracleDBLogonOption.h"
+#include "db/oracle/OracleDBLogonOption.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "base/Exception.h"
 #include "base/StrUtil.h"
-#include "db/OracleUniProvider.h"
+#include "db/oracle/OracleUniProvider.h"
 #include "db/UniConnection.h"
 
 REGISTER_CLASS(TOracleDBLogonOption);

@@ -1,4 +1,4 @@
-#include "db/PostgresUniProvider.h"
+#include "db/postgres/PostgresUniProvider.h"
 
 #include <cctype>
 #include <cstdlib>

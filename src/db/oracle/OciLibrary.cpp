@@ -1,4 +1,4 @@
-#include "db/OciLibrary.h"
+#include "db/oracle/OciLibrary.h"
 
 #include <dlfcn.h>
 

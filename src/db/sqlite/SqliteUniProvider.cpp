@@ -1,4 +1,4 @@
-#include "db/SqliteUniProvider.h"
+#include "db/sqlite/SqliteUniProvider.h"
 
 #include <algorithm>
 #include <cctype>

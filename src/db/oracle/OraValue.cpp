@@ -1,4 +1,4 @@
-#include "db/OraValue.h"
+#include "db/oracle/OraValue.h"
 
 #include <charconv>
 #include <cmath>

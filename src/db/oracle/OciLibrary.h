@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/OciApi.h"
+#include "db/oracle/OciApi.h"
 
 class TOciLibrary {
 public:

@@ -1,4 +1,4 @@
-#include "db/OracleDBDictionary.h"
+#include "db/oracle/OracleDBDictionary.h"
 
 #include <algorithm>
 #include <cctype>

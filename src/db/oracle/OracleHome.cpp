@@ -1,4 +1,4 @@
-#include "db/OracleHome.h"
+#include "db/oracle/OracleHome.h"
 
 
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "db/SqliteDBLogonOption.h"
+#include "db/sqlite/SqliteDBLogonOption.h"
 
 #include "db/UniConnection.h"
 

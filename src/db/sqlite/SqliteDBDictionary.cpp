@@ -1,4 +1,4 @@
-#include "db/SqliteDBDictionary.h"
+#include "db/sqlite/SqliteDBDictionary.h"
 
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "db/PostgresDBLogonOption.h"
+#include "db/postgres/PostgresDBLogonOption.h"
 
 #include "db/UniConnection.h"
 

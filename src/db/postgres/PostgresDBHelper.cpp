@@ -1,4 +1,4 @@
-#include "db/PostgresDBHelper.h"
+#include "db/postgres/PostgresDBHelper.h"
 
 REGISTER_CLASS(TPostgresDBHelper);
 

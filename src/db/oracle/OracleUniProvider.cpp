@@ -1,4 +1,4 @@
-#include "db/OracleUniProvider.h"
+#include "db/oracle/OracleUniProvider.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,8 @@
 
 #include "app/Logger.h"
 #include "base/Exception.h"
-#include "db/OciLibrary.h"
-#include "db/OraValue.h"
+#include "db/oracle/OciLibrary.h"
+#include "db/oracle/OraValue.h"
 #include "base/StrUtil.h"
 
 static const bool kOracleRegistered =

@@ -1,4 +1,4 @@
-#include "db/OracleDBHelper.h"
+#include "db/oracle/OracleDBHelper.h"
 #include "base/StrUtil.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "db/SqliteDBHelper.h"
+#include "db/sqlite/SqliteDBHelper.h"
 
 REGISTER_CLASS(TSqliteDBHelper);
 
