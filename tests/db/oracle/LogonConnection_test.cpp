@@ -7,8 +7,6 @@
 #include "db/DBTypes.h"
 #include "db/oracle/OracleDBLogonOption.h"
 #include "db/PasswordCipher.h"
-#include "db/postgres/PostgresDBLogonOption.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
 #include "db/UniConnection.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
