@@ -17,7 +17,7 @@
 #include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
 #include "db/NameValueList.h"
-#include "db/SqliteDBLogonOption.h"
+#include "db/sqlite/SqliteDBLogonOption.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
 #include "session/ConvertSession.h"
