@@ -32,92 +32,6 @@ constexpr const char* kStrictMark = "http://purl.oclc.org/ooxml/";
 constexpr const char* kStrictRefusal =
     "The workbook is saved as Strict Open XML, which can not be read; save it as an Excel Workbook (.xlsx) and try again";
 
-// Column letters and row digits of an "A1" reference; false when malformed or
-// outside the sheet limits.
-bool ParseCellRef(const char* s, uint32_t& col, uint32_t& row) {
-    uint32_t c = 0;
-    int letters = 0;
-    while (*s == '$') ++s;
-    while ((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z')) {
-        c = c * 26 + uint32_t((*s | 0x20) - 'a' + 1);
-        if (++letters > 3) return false;
-        ++s;
-    }
-    while (*s == '$') ++s;
-    uint32_t r = 0;
-    int digits = 0;
-    while (*s >= '0' && *s <= '9') {
-        r = r * 10 + uint32_t(*s - '0');
-        if (++digits > 7) return false;
-        ++s;
-    }
-    if (*s != '\0' && *s != ':') return false;
-    if (letters == 0 || digits == 0 || r == 0 || c == 0 || c > XLSX_MAX_COLS || r > XLSX_MAX_ROWS) return false;
-    col = c - 1;
-    row = r - 1;
-    return true;
-}
-
-bool ParseUInt(const char* s, uint64_t& value) {
-    const char* end = s + std::strlen(s);
-    auto res = std::from_chars(s, end, value);
-    return res.ec == std::errc() && res.ptr == end;
-}
-
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "_xHHHH_" at s[i]: its code unit, or -1.
-int EscapeAt(const std::string& s, size_t i) {
-    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
-    int v = 0;
-    for (size_t k = i + 2; k < i + 6; ++k) {
-        int h = HexValue(s[k]);
-        if (h < 0) return -1;
-        v = v * 16 + h;
-    }
-    return v;
-}
-
-}  // namespace
-
-// Cell texts carry characters XML can not hold as "_xHHHH_"; the model keeps
-// the decoded text (the writer escapes again).
-std::string XLSXDecodeText(const std::string& s) {
-    if (s.find("_x") == std::string::npos) return s;
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        int v = EscapeAt(s, i);
-        if (v < 0) {
-            out += s[i++];
-            continue;
-        }
-        if (v >= 0xD800 && v <= 0xDBFF) {
-            int lo = EscapeAt(s, i + 7);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((uint32_t(v) - 0xD800) << 10) + (uint32_t(lo) - 0xDC00));
-                i += 14;
-                continue;
-            }
-        }
-        if (v >= 0xD800 && v <= 0xDFFF) {   // a lone surrogate: keep the escape as text
-            out.append(s, i, 7);
-        } else {
-            AppendUtf8(out, uint32_t(v));
-        }
-        i += 7;
-    }
-    return out;
-}
-
-namespace {
-
 // The attributes of an element as raw XML (' name="value"' each).
 std::string RawAttrs(const char** attrs) {
     std::string out;
@@ -156,13 +70,13 @@ public:
         } else if (Depth == 3 && InCellXfs && local == "xf") {
             uint64_t id = 0;
             const char* v = FindAttr(attrs, "numFmtId");
-            if (v) ParseUInt(v, id);
+            if (v) XLSParseUInt(v, id);
             Styles.XfNumFmtIds.push_back(uint16_t(std::min<uint64_t>(id, 0xFFFF)));
         } else if (Depth == 3 && InNumFmts && local == "numFmt") {
             uint64_t id = 0;
             const char* v = FindAttr(attrs, "numFmtId");
             const char* code = FindAttr(attrs, "formatCode");
-            if (v && code && ParseUInt(v, id) && id <= 0xFFFF) Styles.NumFmts[uint16_t(id)] = code;
+            if (v && code && XLSParseUInt(v, id) && id <= 0xFFFF) Styles.NumFmts[uint16_t(id)] = code;
         }
     }
     void EndElement(const char*) override {
@@ -330,147 +244,6 @@ const std::set<std::string_view>& WorksheetElements() {
     return names;
 }
 
-// A cell reference ("B7", "$B$7") of a c element.
-bool ParseCellRefView(std::string_view s, uint32_t& col, uint32_t& row) {
-    const char* p = s.data();
-    const char* e = p + s.size();
-    if (p < e && *p == '$') ++p;
-    uint32_t c = 0;
-    int letters = 0;
-    while (p < e && unsigned((*p | 0x20) - 'a') < 26) {
-        c = c * 26 + uint32_t((*p | 0x20) - 'a' + 1);
-        if (++letters > 3) return false;
-        ++p;
-    }
-    if (p < e && *p == '$') ++p;
-    uint32_t r = 0;
-    int digits = 0;
-    while (p < e && unsigned(*p - '0') < 10) {
-        r = r * 10 + uint32_t(*p - '0');
-        if (++digits > 7) return false;
-        ++p;
-    }
-    if ((p != e && *p != ':') || letters == 0 || digits == 0 || r == 0 || c == 0 || c > XLSX_MAX_COLS || r > XLSX_MAX_ROWS) return false;
-    col = c - 1;
-    row = r - 1;
-    return true;
-}
-
-bool ParseUIntView(std::string_view s, uint64_t& value) {
-    if (s.empty() || s.size() > 19) return false;   // 19 digits never overflow
-    uint64_t n = 0;
-    for (char c : s) {
-        unsigned d = unsigned(c - '0');
-        if (d > 9) return false;
-        n = n * 10 + d;
-    }
-    value = n;
-    return true;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
-}
-
-// The value of a date cell (t="d": ISO 8601, "2024-03-05", "2024-03-05T10:20:30.5Z",
-// or a time alone, "10:20:30") as a serial day number of the 1900 date system.
-bool ParseIsoDate(std::string_view s, double& serial) {
-    size_t i = 0;
-    auto num = [&](int n, int& out) {
-        if (i + size_t(n) > s.size()) return false;
-        out = 0;
-        for (int k = 0; k < n; ++k) {
-            unsigned d = unsigned(s[i + size_t(k)] - '0');
-            if (d > 9) return false;
-            out = out * 10 + int(d);
-        }
-        i += size_t(n);
-        return true;
-    };
-    auto lit = [&](char c) { return i < s.size() && s[i] == c ? (++i, true) : false; };
-    double days = 0;
-    if (s.size() >= 10 && s[4] == '-') {
-        int y, m, d;
-        if (!num(4, y) || !lit('-') || !num(2, m) || !lit('-') || !num(2, d)) return false;
-        static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
-        if (m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return false;
-        days = double(DaysFromCivil(y, unsigned(m), unsigned(d)) - DaysFromCivil(1899, 12, 30));
-        if (i == s.size()) {
-            serial = days;
-            return true;
-        }
-        if (!lit('T') && !lit(' ')) return false;
-    }
-    int hh, mm, ss = 0;
-    double frac = 0;
-    if (!num(2, hh) || !lit(':') || !num(2, mm)) return false;
-    if (lit(':')) {
-        if (!num(2, ss)) return false;
-        if (lit('.') || lit(',')) {
-            double scale = 0.1;
-            size_t start = i;
-            while (i < s.size() && unsigned(s[i] - '0') < 10) {
-                frac += (s[i] - '0') * scale;
-                scale /= 10;
-                ++i;
-            }
-            if (i == start) return false;
-        }
-    }
-    // A zone: the text is kept as it is; the serial number is the local time written.
-    if (!lit('Z') && (lit('+') || lit('-'))) {
-        int zh, zm = 0;
-        if (!num(2, zh)) return false;
-        if (lit(':') ? !num(2, zm) : (i < s.size() && !num(2, zm))) return false;
-    }
-    if (i != s.size() || hh > 24 || mm > 59 || ss > 60) return false;
-    serial = days + (hh * 3600 + mm * 60 + ss + frac) / 86400.0;
-    return true;
-}
-
-// A cell value as a double: plain integers (the common case) directly, the
-// rest through from_chars and, for forms it does not take ("+1", " 1"), strtod.
-bool ParseNumber(std::string_view v, double& d) {
-    const char* p = v.data();
-    const char* e = p + v.size();
-    bool neg = p < e && *p == '-';
-    const char* digits = p + (neg ? 1 : 0);
-    if (e > digits && e - digits <= 16) {
-        // Up to 15 digits with an optional decimal point: exact as an
-        // integer, and one correctly rounded division by a power of ten.
-        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        uint64_t n = 0;
-        const char* q = digits;
-        while (q < e && unsigned(*q - '0') < 10) n = n * 10 + uint64_t(*q++ - '0');
-        int frac = 0;
-        size_t count = size_t(q - digits);
-        if (q < e && *q == '.' && count > 0) {
-            const char* f = ++q;
-            while (q < e && unsigned(*q - '0') < 10) n = n * 10 + uint64_t(*q++ - '0');
-            frac = int(q - f);
-            count += size_t(frac);
-        }
-        if (q == e && count > 0 && count <= 15) {
-            d = double(n) / kPow10[frac];
-            if (neg) d = -d;
-            return true;
-        }
-    }
-    auto res = std::from_chars(p, e, d);
-    if (res.ec == std::errc() && res.ptr == e) return true;
-    std::string s(v);
-    char* end = nullptr;
-    d = std::strtod(s.c_str(), &end);
-    return end != s.c_str();
-}
-
 class TWorksheetHandler : public TXmlHandler, public TXLSXSheetScanner::THandler {
 public:
     using TAttr = TXLSXSheetScanner::TAttr;
@@ -535,9 +308,9 @@ public:
             if (local == "dimension") {
                 const char* ref = FindAttr(attrs, "ref");
                 uint32_t c1, r1, c2, r2;
-                if (ref && ParseCellRef(ref, c1, r1)) {
+                if (ref && XLSParseCellRef(ref, c1, r1)) {
                     const char* colon = std::strchr(ref, ':');
-                    if (!colon || !ParseCellRef(colon + 1, c2, r2)) { c2 = c1; r2 = r1; }
+                    if (!colon || !XLSParseCellRef(colon + 1, c2, r2)) { c2 = c1; r2 = r1; }
                     StoredDimension = {int32_t(std::min(r1, r2)), int32_t(std::max(r1, r2)),
                                        int32_t(std::min(c1, c2)), int32_t(std::max(c1, c2))};
                     HasDimension = true;
@@ -586,8 +359,8 @@ public:
                 const TXmlAttr* a = c->Attr("min");
                 const TXmlAttr* b = c->Attr("max");
                 const TXmlAttr* s = c->Attr("style");
-                if (!a || !b || !s || !ParseUInt(a->Value.c_str(), mn) || !ParseUInt(b->Value.c_str(), mx) ||
-                    !ParseUInt(s->Value.c_str(), st) || mn == 0 || mx < mn || st == 0 || st > 0xFFFF)
+                if (!a || !b || !s || !XLSParseUInt(a->Value, mn) || !XLSParseUInt(b->Value, mx) ||
+                    !XLSParseUInt(s->Value, st) || mn == 0 || mx < mn || st == 0 || st > 0xFFFF)
                     continue;
                 ColumnStyles.push_back({uint32_t(mn - 1), uint32_t(std::min<uint64_t>(mx, XLSX_MAX_COLS) - 1), uint16_t(st)});
             }
@@ -638,11 +411,11 @@ public:
             bool on = v == "1" || v == "true";
             if (n == "r") {
                 uint64_t x = 0;
-                if (!ParseUIntView(v, x) || x == 0 || x > XLSX_MAX_ROWS) BadRef("row", v);
+                if (!XLSParseUInt(v, x) || x == 0 || x > XLSX_MAX_ROWS) BadRef("row", v);
                 r = int64_t(x) - 1;
             } else if (n == "s") {
                 uint64_t x = 0;
-                if (ParseUIntView(v, x) && x <= 0xFFFF) rec.Style = uint16_t(x);
+                if (XLSParseUInt(v, x) && x <= 0xFFFF) rec.Style = uint16_t(x);
                 any = true;
             } else if (n == "ht") {
                 double h = -1;
@@ -660,7 +433,7 @@ public:
                 any = true;
             } else if (n == "outlineLevel") {
                 uint64_t x = 0;
-                if (ParseUIntView(v, x) && x <= 7) rec.OutlineLevel = uint8_t(x);
+                if (XLSParseUInt(v, x) && x <= 7) rec.OutlineLevel = uint8_t(x);
                 any = true;
             } else if (n == "collapsed") {
                 if (on) rec.Flags |= rfCollapsed;
@@ -780,12 +553,12 @@ public:
             char n0 = n.size() == 1 ? n[0] : '\0';
             if (n0 == 'r') {
                 uint32_t cc, rr;
-                if (!ParseCellRefView(v, cc, rr)) BadRef("cell", v);
+                if (!XLSParseCellRef(v, cc, rr)) BadRef("cell", v);
                 c = cc;
                 if (int64_t(rr) != Row) Row = rr;   // a cell outside its row element: trust the reference
             } else if (n0 == 's') {
                 uint64_t x = 0;
-                if (ParseUIntView(v, x) && x <= 0xFFFF) CellStyle = uint16_t(x);
+                if (XLSParseUInt(v, x) && x <= 0xFFFF) CellStyle = uint16_t(x);
             } else if (n0 == 't') {
                 if (v.size() == 1 && v[0] == 's') Kind = TKind::Shared;
                 else if (v == "inlineStr") Kind = TKind::Inline;
@@ -796,7 +569,7 @@ public:
                 else Kind = TKind::Number;
             } else if (n == "cm" || n == "vm") {
                 uint64_t x = 0;
-                if (ParseUIntView(v, x) && x <= 0xFFFFFFFFu) (n == "cm" ? CellCm : CellVm) = uint32_t(x);
+                if (XLSParseUInt(v, x) && x <= 0xFFFFFFFFu) (n == "cm" ? CellCm : CellVm) = uint32_t(x);
             } else if (!IsDecl(a.Name)) {
                 UnknownAttr(a.Name);
             }
@@ -839,7 +612,7 @@ public:
             } else {
                 f.ResultType = TXLSCellType::Number;
                 double d = 0;
-                ParseNumber(V, d);
+                XLSParseNumber(V, d);
                 f.Number = d;
             }
             TXLSCell old;
@@ -856,7 +629,7 @@ public:
                 uint64_t idx = 0;
                 // Only the strings of the file's table count: those that
                 // cells with their own text added since are no target.
-                if (!ParseUIntView(V, idx) || idx >= (SSTKnown ? uint64_t(SSTLoaded) : SSTBound))
+                if (!XLSParseUInt(V, idx) || idx >= (SSTKnown ? uint64_t(SSTLoaded) : SSTBound))
                     throw Exception("Index out of range");
                 PutString(col, row, uint32_t(idx));
                 return;
@@ -865,7 +638,7 @@ public:
                 // A date cell keeps its value as a serial number (what Excel
                 // makes of it) and its text, which is written back as it was.
                 double serial = 0;
-                if (HasV && !sc.HasIs && V.size() <= 40 && ParseIsoDate(V, serial)) {
+                if (HasV && !sc.HasIs && V.size() <= 40 && XLSParseIsoDate(V, serial)) {
                     if (Date1904 && V.size() >= 10 && V[4] == '-') serial -= 1462;
                     cell.Type = TXLSCellType::Number;
                     cell.Number = serial;
@@ -911,7 +684,7 @@ public:
             case TKind::Number: {
                 if (!HasV) break;
                 double d = 0;
-                if (!ParseNumber(V, d)) break;
+                if (!XLSParseNumber(V, d)) break;
                 cell.Type = TXLSCellType::Number;
                 cell.Number = d;
                 Put(cell, row);
@@ -1510,7 +1283,7 @@ bool ShiftIn(std::string& raw, const std::string& rootAttrs, int index, int delt
     auto shift = [&](TXmlAttr* a, bool clamp) -> bool {   // false: the reference goes away
         if (!a) return true;
         uint64_t v = 0;
-        if (!ParseUInt(a->Value.c_str(), v)) return true;
+        if (!XLSParseUInt(a->Value, v)) return true;
         long long n = (long long)v;
         if (delta > 0) {
             if (n >= index) n += delta;

@@ -2,6 +2,7 @@
 // Small types shared by the workbook model, its writers and its readers.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // File format of a workbook. The values are those stored by older tools; keep them.
 enum TXLSVersion : int {
@@ -95,6 +96,22 @@ std::size_t XLSNumberText(double value, char* out);
 std::string XLSNumberText(double value);
 // Decimal text of an integer; returns the length (at most 20 bytes).
 std::size_t XLSIntText(std::int64_t value, char* out);
+
+// The readers' side: value texts as the .xlsx parts hold them.
+// A cell reference ("B7", "$B$7"; a ":" may follow); false when malformed or
+// outside the sheet.
+bool XLSParseCellRef(std::string_view text, std::uint32_t& col, std::uint32_t& row);
+// Decimal digits alone. Like std::from_chars, a text that goes on after its
+// digits still sets value to them (and gives false).
+bool XLSParseUInt(std::string_view text, std::uint64_t& value);
+// A number as a cell holds it ("12", "-0.5", "1.5E-7").
+bool XLSParseNumber(std::string_view text, double& value);
+// An ISO 8601 date ("2024-03-05", "2024-03-05T10:20:30.5Z", or a time alone,
+// "10:20:30") as a serial day number of the 1900 date system.
+bool XLSParseIsoDate(std::string_view text, double& serial);
+// Cell texts carry characters XML can not hold as "_xHHHH_"; the model keeps
+// the decoded text (the XML writer escapes again).
+std::string XLSXDecodeText(const std::string& text);
 
 // Sheet names compare ignoring letter case (ASCII, Latin-1, Greek and Cyrillic
 // letters); the text is UTF-8.
