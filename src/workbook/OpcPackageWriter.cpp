@@ -2,18 +2,10 @@
 
 #include "base/Exception.h"
 #include "workbook/XLSTypes.h"
+#include "workbook/XLSXNames.h"
 
 TOpcPackageWriter::TOpcPackageWriter(TXLSZipArchive& zip) : FZip(zip) {
-    FDefaults = {
-        {"rels", "application/vnd.openxmlformats-package.relationships+xml"},
-        {"xml", "application/xml"},
-        {"vml", "application/vnd.openxmlformats-officedocument.vmlDrawing"},
-        {"bin", "application/vnd.openxmlformats-officedocument.spreadsheetml.printerSettings"},
-        {"jpeg", "image/jpeg"},
-        {"png", "image/png"},
-        {"wmf", "image/x-wmf"},
-        {"emf", "image/x-emf"},
-    };
+    for (const auto& d : xlsx::kStandardDefaults) FDefaults.push_back({d.Extension, d.ContentType});
 }
 
 TOpcPackageWriter::~TOpcPackageWriter() = default;
@@ -136,7 +128,7 @@ void TOpcPackageWriter::Close() {
     if (FPart) EndPart();
     {
         TXmlWriter& w = BeginPart("[Content_Types].xml", "");
-        w.StartElement("Types", TXmlAttributes().Add("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types"));
+        w.StartElement("Types", TXmlAttributes().Add("xmlns", xlsx::kNsContentTypes));
         for (const auto& d : FDefaults)
             w.EmptyElement("Default", TXmlAttributes().Add("Extension", d.Extension).Add("ContentType", d.ContentType));
         for (const auto& o : FOverrides)
@@ -147,7 +139,7 @@ void TOpcPackageWriter::Close() {
     for (const auto& s : FSources) {
         if (s.Rels.empty()) continue;
         TXmlWriter& w = BeginPart(RelsPartName(s.Part), "");
-        w.StartElement("Relationships", TXmlAttributes().Add("xmlns", opc::kRelPackage));
+        w.StartElement("Relationships", TXmlAttributes().Add("xmlns", xlsx::kNsPackageRelationships));
         for (const auto& r : s.Rels) {
             TXmlAttributes a;
             if (!r.TargetMode.empty()) a.Add("TargetMode", r.TargetMode);

@@ -9,17 +9,6 @@
 #include "workbook/XmlWriter.h"
 #include "workbook/Xc12Package.h"
 
-namespace opc {
-constexpr const char* kRelPackage = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* kRelCore = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
-constexpr const char* kRelOffice = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
-constexpr const char* kRelExtended = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties";
-constexpr const char* kRelStyles = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
-constexpr const char* kRelWorksheet = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
-constexpr const char* kRelSharedStrings = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
-constexpr const char* kRelTheme = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
-}  // namespace opc
-
 class TOpcPackageWriter {
 public:
     explicit TOpcPackageWriter(TXLSZipArchive& zip);

@@ -13,6 +13,7 @@
 #include "base/Exception.h"
 #include "workbook/XLSWorkbook.h"
 #include "workbook/XLSWorksheet.h"
+#include "workbook/XLSXNames.h"
 #include "workbook/XLSXSheetScanner.h"
 #include "base/StrUtil.h"
 
@@ -23,12 +24,6 @@ std::string BaseName(const std::string& part) {
     return p == std::string::npos ? part : part.substr(p + 1);
 }
 
-// Where the writer puts the parts whose relationships it writes: targets are
-// rewritten relative to these names.
-constexpr const char* kWrittenWorkbookPart = "xl/workbook.xml";
-constexpr const char* kWrittenSheetPart = "xl/worksheets/sheet1.xml";
-
-constexpr const char* kStrictMark = "http://purl.oclc.org/ooxml/";
 constexpr const char* kStrictRefusal =
     "The workbook is saved as Strict Open XML, which can not be read; save it as an Excel Workbook (.xlsx) and try again";
 
@@ -158,7 +153,7 @@ std::unique_ptr<TXmlNode> ParseRawElement(std::string_view xml, const std::strin
     if (!node) throw Exception("XML error in \"" + part + "\": empty element");
     if (scope) {
         for (const auto& d : *scope) {
-            if (d.first.empty() && d.second == kSpreadsheetMlNs) continue;
+            if (d.first.empty() && d.second == xlsx::kNsMain) continue;
             std::string name = d.first.empty() ? "xmlns" : "xmlns:" + d.first;
             bool has = std::any_of(node->Attrs.begin(), node->Attrs.end(), [&](const TXmlAttr& a) { return a.Name == name; });
             if (!has) node->Attrs.insert(node->Attrs.begin(), {name, d.second, false});
@@ -913,13 +908,17 @@ void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
     FContentTypes.Parse(ct);
     {
         // Defaults the writer does not write itself travel with the kept parts.
-        static const std::set<std::string> standard = {"rels", "xml", "vml", "bin", "jpeg", "png", "wmf", "emf"};
+        auto standard = [](const std::string& ext) {
+            for (const auto& d : xlsx::kStandardDefaults)
+                if (ext == d.Extension) return true;
+            return false;
+        };
         auto root = ParseXmlTree(ct, "[Content_Types].xml");
         for (const auto& c : root->Children) {
             if (c->IsText() || c->LocalName() != "Default") continue;
             const TXmlAttr* ext = c->Attr("Extension");
             const TXmlAttr* type = c->Attr("ContentType");
-            if (ext && type && !standard.count(LowerCase(ext->Value))) m.KeptDefaults.push_back({ext->Value, type->Value});
+            if (ext && type && !standard(LowerCase(ext->Value))) m.KeptDefaults.push_back({ext->Value, type->Value});
         }
     }
 
@@ -929,7 +928,7 @@ void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
     // transitional package they would no longer be understood. Such files
     // are refused before anything is read.
     for (const auto& r : rootRels) {
-        if (OpcRelKind(r.Type) == "officeDocument" && r.Type.find(kStrictMark) != std::string::npos)
+        if (OpcRelKind(r.Type) == "officeDocument" && r.Type.find(xlsx::kNsStrictPrefix) != std::string::npos)
             throw Exception(kStrictRefusal);
     }
     std::string workbookPart;
@@ -1123,7 +1122,7 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
     std::string xml = ReadPart(name, true);
     FCurrentPart = name;
     FReported.clear();
-    if (xml.find(kStrictMark) != std::string::npos && xml.find("spreadsheetml/main") != std::string::npos)
+    if (xml.find(xlsx::kNsStrictPrefix) != std::string::npos && xml.find("spreadsheetml/main") != std::string::npos)
         throw Exception(kStrictRefusal);
     auto root = ParseXmlTree(xml, name);
     if (root->LocalName() != "workbook") throw Exception("The part \"" + name + "\" is no workbook");
@@ -1189,7 +1188,7 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
             if (!keptIds.count(r.Id)) continue;
         }
         m.KeptWorkbookRels.push_back({r.Id, r.Type,
-                                      r.External ? r.Target : OpcRelativeTarget(kWrittenWorkbookPart, r.Target),
+                                      r.External ? r.Target : OpcRelativeTarget(xlsx::kWorkbookPart, r.Target),
                                       r.External ? "External" : ""});
     }
 
@@ -1220,7 +1219,7 @@ void TXLSReadXLSX::ReadWorksheet(const std::string& name, TXLSWorksheet& sheet) 
             h.DroppedRelIds.insert(r.Id);
             continue;
         }
-        d.KeptRels.push_back({r.Id, r.Type, r.External ? r.Target : OpcRelativeTarget(kWrittenSheetPart, r.Target),
+        d.KeptRels.push_back({r.Id, r.Type, r.External ? r.Target : OpcRelativeTarget(xlsx::kFirstSheetPart, r.Target),
                               r.External ? "External" : ""});
     }
     TXmlReader reader(h, name, MaxDepth, false);
@@ -1277,7 +1276,7 @@ bool ShiftIn(std::string& raw, const std::string& rootAttrs, int index, int delt
     if (raw.find("localSheetId") == std::string::npos && raw.find("activeTab") == std::string::npos &&
         raw.find("firstSheet") == std::string::npos)
         return false;
-    std::string doc = "<w xmlns=\"" + std::string(kSpreadsheetMlNs) + "\" xmlns:r=\"" + kRelationshipsNs + "\"" + rootAttrs +
+    std::string doc = "<w xmlns=\"" + std::string(xlsx::kNsMain) + "\" xmlns:r=\"" + xlsx::kNsRelationships + "\"" + rootAttrs +
                       ">" + raw + "</w>";
     auto root = ParseXmlTree(doc, "xl/workbook.xml");
     auto shift = [&](TXmlAttr* a, bool clamp) -> bool {   // false: the reference goes away
@@ -1344,10 +1343,10 @@ void XLSXPruneKeptParts(TXc12Manager& m) {
             for (const auto& sh : m.Sheets) listed = listed || sh->KeptSheetRelId == r.Id;
             if (!listed) continue;   // a deleted chart sheet: its part goes
         }
-        reach(kWrittenWorkbookPart, r);
+        reach(xlsx::kWorkbookPart, r);
     }
     for (const auto& sh : m.Sheets)
-        for (const auto& r : sh->KeptRels) reach(kWrittenSheetPart, r);
+        for (const auto& r : sh->KeptRels) reach(xlsx::kFirstSheetPart, r);
     // Onwards through the relationships of the kept parts reached.
     while (!todo.empty()) {
         std::string part = todo.back();

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "workbook/XLSXPackage.h"
+#include "workbook/OpcContentTypes.h"
+#include "workbook/OpcRelationship.h"
 #include "workbook/XmlReader.h"
 #include "workbook/ZipReader.h"
 

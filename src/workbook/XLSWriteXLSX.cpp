@@ -4,21 +4,9 @@
 
 #include "base/Exception.h"
 #include "workbook/XLSTypes.h"
+#include "workbook/XLSXNames.h"
 
 namespace {
-
-constexpr const char* kNsMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr const char* kNsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-constexpr const char* kCtCore = "application/vnd.openxmlformats-package.core-properties+xml";
-constexpr const char* kCtWorkbook = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
-constexpr const char* kCtApp = "application/vnd.openxmlformats-officedocument.extended-properties+xml";
-constexpr const char* kCtStyles = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
-constexpr const char* kCtWorksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
-constexpr const char* kCtSST = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
-constexpr const char* kCtTheme = "application/vnd.openxmlformats-officedocument.theme+xml";
-
-constexpr const char* kWorkbookPart = "xl/workbook.xml";
 
 // Column letters of every column, built once.
 struct TColumnNames {
@@ -116,8 +104,8 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
     pkg.Open();
 
     WriteCore(pkg, model);
-    pkg.AddRelationship("", kWorkbookPart, opc::kRelOffice);
-    pkg.AddOverride(kWorkbookPart, kCtWorkbook);
+    pkg.AddRelationship("", xlsx::kWorkbookPart, xlsx::kRelOfficeDocument);
+    pkg.AddOverride(xlsx::kWorkbookPart, xlsx::kCtWorkbook);
     WriteApp(pkg, model);
     WriteStyles(pkg, model);
 
@@ -129,16 +117,16 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
             continue;
         }
         std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        sheetIds.push_back(pkg.AddRelationship(kWorkbookPart, part, opc::kRelWorksheet));
+        sheetIds.push_back(pkg.AddRelationship(xlsx::kWorkbookPart, part, xlsx::kRelWorksheet));
         WriteSheet(pkg, model, i);
         for (const auto& rel : model.Sheets[i]->KeptRels) pkg.AddKeptRelationship(part, rel, true);
     }
     if (!model.SST.Empty()) {
-        pkg.AddRelationship(kWorkbookPart, "xl/sharedStrings.xml", opc::kRelSharedStrings);
+        pkg.AddRelationship(xlsx::kWorkbookPart, "xl/sharedStrings.xml", xlsx::kRelSharedStrings);
         WriteSharedStrings(pkg, model.SST);
     }
     bool ownTheme = !model.HasKeptTheme();
-    if (ownTheme) pkg.AddRelationship(kWorkbookPart, "xl/theme/theme1.xml", opc::kRelTheme);
+    if (ownTheme) pkg.AddRelationship(xlsx::kWorkbookPart, "xl/theme/theme1.xml", xlsx::kRelTheme);
     std::map<std::string, std::string> keptIds;
     for (const auto& rel : model.KeptWorkbookRels) {
         // The part of a chart sheet that was deleted goes with it.
@@ -148,7 +136,7 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
             for (const auto& sh : model.Sheets) listed = listed || sh->KeptSheetRelId == rel.Id;
             if (!listed) continue;
         }
-        keptIds[rel.Id] = pkg.AddKeptRelationship(kWorkbookPart, rel, false);
+        keptIds[rel.Id] = pkg.AddKeptRelationship(xlsx::kWorkbookPart, rel, false);
     }
     for (const auto& rel : model.KeptRootRels) pkg.AddKeptRelationship("", rel, false);
     for (std::size_t i = 0; i < model.Sheets.size(); ++i) {
@@ -165,19 +153,19 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
 }
 
 void TXLSWriteXLSX::WriteCore(TOpcPackageWriter& pkg, const TXc12Manager& model) {
-    pkg.AddRelationship("", "docProps/core.xml", opc::kRelCore);
+    pkg.AddRelationship("", "docProps/core.xml", xlsx::kRelCoreProperties);
     if (!model.CoreXml.empty()) {
-        pkg.WritePart("docProps/core.xml", kCtCore, model.CoreXml);
+        pkg.WritePart("docProps/core.xml", xlsx::kCtCoreProperties, model.CoreXml);
         return;
     }
-    TXmlWriter& w = pkg.BeginPart("docProps/core.xml", kCtCore);
+    TXmlWriter& w = pkg.BeginPart("docProps/core.xml", xlsx::kCtCoreProperties);
     w.StartElement("cp:coreProperties",
                    TXmlAttributes()
-                       .Add("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties")
-                       .Add("xmlns:dc", "http://purl.org/dc/elements/1.1/")
-                       .Add("xmlns:dcterms", "http://purl.org/dc/terms/")
-                       .Add("xmlns:dcmitype", "http://purl.org/dc/dcmitype/")
-                       .Add("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance"));
+                       .Add("xmlns:cp", xlsx::kNsCoreProperties)
+                       .Add("xmlns:dc", xlsx::kNsDublinCore)
+                       .Add("xmlns:dcterms", xlsx::kNsDublinCoreTerms)
+                       .Add("xmlns:dcmitype", xlsx::kNsDublinCoreTypes)
+                       .Add("xmlns:xsi", xlsx::kNsSchemaInstance));
     w.EmptyElement("dc:creator");
     w.EmptyElement("cp:lastModifiedBy");
     w.SimpleElement("dcterms:created", "2000-01-01T12:00:00Z", TXmlAttributes().Add("xsi:type", "dcterms:W3CDTF"));
@@ -187,11 +175,11 @@ void TXLSWriteXLSX::WriteCore(TOpcPackageWriter& pkg, const TXc12Manager& model)
 }
 
 void TXLSWriteXLSX::WriteApp(TOpcPackageWriter& pkg, const TXc12Manager& model) {
-    pkg.AddRelationship("", "docProps/app.xml", opc::kRelExtended);
-    TXmlWriter& w = pkg.BeginPart("docProps/app.xml", kCtApp);
+    pkg.AddRelationship("", "docProps/app.xml", xlsx::kRelExtendedProperties);
+    TXmlWriter& w = pkg.BeginPart("docProps/app.xml", xlsx::kCtExtendedProperties);
     w.StartElement("Properties", TXmlAttributes()
-                                     .Add("xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties")
-                                     .Add("xmlns:vt", "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"));
+                                     .Add("xmlns", xlsx::kNsExtendedProperties)
+                                     .Add("xmlns:vt", xlsx::kNsDocPropsVTypes));
     w.StartElement("HeadingPairs");
     w.StartElement("vt:vector", TXmlAttributes().AddInt("size", 2).Add("baseType", "variant"));
     w.StartElement("vt:variant");
@@ -214,13 +202,13 @@ void TXLSWriteXLSX::WriteApp(TOpcPackageWriter& pkg, const TXc12Manager& model) 
 }
 
 void TXLSWriteXLSX::WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& model) {
-    pkg.AddRelationship(kWorkbookPart, "xl/styles.xml", opc::kRelStyles);
+    pkg.AddRelationship(xlsx::kWorkbookPart, "xl/styles.xml", xlsx::kRelStyles);
     if (!model.StyleSheet.IsDefault()) {
-        pkg.WritePart("xl/styles.xml", kCtStyles, model.StyleSheet.ReadXml);
+        pkg.WritePart("xl/styles.xml", xlsx::kCtStyles, model.StyleSheet.ReadXml);
         return;
     }
-    TXmlWriter& w = pkg.BeginPart("xl/styles.xml", kCtStyles);
-    w.StartElement("styleSheet", TXmlAttributes().Add("xmlns", kNsMain));
+    TXmlWriter& w = pkg.BeginPart("xl/styles.xml", xlsx::kCtStyles);
+    w.StartElement("styleSheet", TXmlAttributes().Add("xmlns", xlsx::kNsMain));
     w.StartElement("fonts", TXmlAttributes().AddInt("count", 1));
     w.StartElement("font");
     w.EmptyElement("sz", TXmlAttributes().AddInt("val", 11));
@@ -264,14 +252,14 @@ void TXLSWriteXLSX::WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& mode
 void TXLSWriteXLSX::WriteSheet(TOpcPackageWriter& pkg, const TXc12Manager& model, std::size_t index) {
     const TXc12DataWorksheet& sheet = *model.Sheets[index];
     std::string part = "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml";
-    TXmlWriter& w = pkg.BeginPart(part, kCtWorksheet);
+    TXmlWriter& w = pkg.BeginPart(part, xlsx::kCtWorksheet);
     if (sheet.Extras.RootAttributes.empty()) {
-        w.StartElement("worksheet", TXmlAttributes().Add("xmlns", kNsMain).Add("xmlns:r", kNsRel));
+        w.StartElement("worksheet", TXmlAttributes().Add("xmlns", xlsx::kNsMain).Add("xmlns:r", xlsx::kNsRelationships));
     } else {
         w.Raw("<worksheet xmlns=\"");
-        w.Raw(kNsMain);
+        w.Raw(xlsx::kNsMain);
         w.Raw("\" xmlns:r=\"");
-        w.Raw(kNsRel);
+        w.Raw(xlsx::kNsRelationships);
         w.Raw("\" ");
         w.KeptXml(sheet.Extras.RootAttributes);
         w.Raw(" >\r");
@@ -457,8 +445,8 @@ void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& shee
 }
 
 void TXLSWriteXLSX::WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSST& sst) {
-    TXmlWriter& w = pkg.BeginPart("xl/sharedStrings.xml", kCtSST);
-    w.StartElement("sst", TXmlAttributes().Add("xmlns", kNsMain).AddInt("count", sst.Count()));
+    TXmlWriter& w = pkg.BeginPart("xl/sharedStrings.xml", xlsx::kCtSharedStrings);
+    w.StartElement("sst", TXmlAttributes().Add("xmlns", xlsx::kNsMain).AddInt("count", sst.Count()));
     const TXmlAttributes none;
     const TXmlAttributes preserve = TXmlAttributes().Add("xml:space", "preserve");
     for (std::uint32_t i = 0; i < sst.Count(); ++i) {
@@ -482,15 +470,15 @@ void TXLSWriteXLSX::WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSS
 
 void TXLSWriteXLSX::WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& model, const std::vector<std::string>& sheetIds,
                                   const std::map<std::string, std::string>& keptIds) {
-    TXmlWriter& w = pkg.BeginPart(kWorkbookPart, kCtWorkbook);
+    TXmlWriter& w = pkg.BeginPart(xlsx::kWorkbookPart, xlsx::kCtWorkbook);
     const TXc12WorkbookSettings& s = model.Workbook;
     if (s.RootAttributes.empty()) {
-        w.StartElement("workbook", TXmlAttributes().Add("xmlns", kNsMain).Add("xmlns:r", kNsRel));
+        w.StartElement("workbook", TXmlAttributes().Add("xmlns", xlsx::kNsMain).Add("xmlns:r", xlsx::kNsRelationships));
     } else {
         w.Raw("<workbook xmlns=\"");
-        w.Raw(kNsMain);
+        w.Raw(xlsx::kNsMain);
         w.Raw("\" xmlns:r=\"");
-        w.Raw(kNsRel);
+        w.Raw(xlsx::kNsRelationships);
         w.Raw("\" ");
         w.KeptXml(s.RootAttributes);
         w.Raw(" >\r");
@@ -522,8 +510,8 @@ void TXLSWriteXLSX::WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& mo
 }
 
 void TXLSWriteXLSX::WriteTheme(TOpcPackageWriter& pkg) {
-    TXmlWriter& w = pkg.BeginPart("xl/theme/theme1.xml", kCtTheme);
-    w.StartElement("a:theme", TXmlAttributes().Add("xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main").Add("name", "Office Theme"));
+    TXmlWriter& w = pkg.BeginPart("xl/theme/theme1.xml", xlsx::kCtTheme);
+    w.StartElement("a:theme", TXmlAttributes().Add("xmlns:a", xlsx::kNsDrawingMain).Add("name", "Office Theme"));
     w.StartElement("a:themeElements");
     w.StartElement("a:clrScheme", TXmlAttributes().Add("name", "Office"));
     w.StartElement("a:dk1");

@@ -2,12 +2,13 @@
 
 #include "base/Exception.h"
 #include "workbook/XLSReadXLSX.h"
+#include "workbook/XLSXNames.h"
 
 TXc12Manager::TXc12Manager() = default;
 
 bool TXc12Manager::HasKeptTheme() const {
     for (const auto& p : KeptParts)
-        if (p.ContentType == "application/vnd.openxmlformats-officedocument.theme+xml") return true;
+        if (p.ContentType == xlsx::kCtTheme) return true;
     return false;
 }
 

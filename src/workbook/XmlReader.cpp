@@ -5,10 +5,7 @@
 #include <cstring>
 
 #include "base/Exception.h"
-
-const char* const kRelationshipsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const char* const kRelationshipsNsStrict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
-const char* const kSpreadsheetMlNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+#include "workbook/XLSXNames.h"
 
 namespace {
 constexpr char kSep = '\x01';
@@ -190,7 +187,7 @@ void FillAttrs(const TXmlReader& reader, TXmlNode& node, const char** attrs) {
         at.Value = a[1];
         std::string_view uri = n.Uri;
         if (!reader.NamespaceAware() && !n.Prefix.empty()) uri = reader.UriOf(n.Prefix);
-        at.RelRef = uri == kRelationshipsNs || uri == kRelationshipsNsStrict;
+        at.RelRef = uri == xlsx::kNsRelationships || uri == xlsx::kNsRelationshipsStrict;
         node.Attrs.push_back(std::move(at));
     }
 }
@@ -212,7 +209,7 @@ void TXmlTreeBuilder::Start(const TXmlReader& reader, const char* name, const ch
     const auto& ns = reader.Namespaces();
     size_t first = FStack.empty() ? SkipOuterDecls : ns.size() - reader.NewDeclarations();
     for (size_t i = first; i < ns.size(); ++i) {
-        if (FStack.empty() && ns[i].first.empty() && ns[i].second == kSpreadsheetMlNs) continue;
+        if (FStack.empty() && ns[i].first.empty() && ns[i].second == xlsx::kNsMain) continue;
         AddDecl(*node, ns[i].first, ns[i].second);
     }
     FillAttrs(reader, *node, attrs);

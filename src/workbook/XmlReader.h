@@ -14,10 +14,6 @@
 
 #include "workbook/XmlNode.h"
 
-extern const char* const kRelationshipsNs;        // transitional
-extern const char* const kRelationshipsNsStrict;
-extern const char* const kSpreadsheetMlNs;
-
 // An Expat name with namespace triplets: "uri\x01local\x01prefix", or just
 // "local" for names in no namespace.
 struct TXmlName {

@@ -1,7 +1,8 @@
-#include "workbook/XLSXPackage.h"
+#include "workbook/OpcRelationship.h"
 
 #include <algorithm>
 
+#include "workbook/XLSXNames.h"
 #include "workbook/XmlReader.h"
 #include "base/StrUtil.h"
 
@@ -12,7 +13,9 @@ std::string Folder(const std::string& part) {
     return p == std::string::npos ? "" : part.substr(0, p);
 }
 
-std::string PercentDecode(const std::string& s) {
+}  // namespace
+
+std::string OpcDecodeUri(const std::string& s) {
     std::string r;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
@@ -25,8 +28,6 @@ std::string PercentDecode(const std::string& s) {
     }
     return r;
 }
-
-}  // namespace
 
 std::string_view OpcRelKind(std::string_view type) {
     size_t p = type.rfind('/');
@@ -41,7 +42,7 @@ std::string OpcRelsPartName(const std::string& partName) {
 }
 
 std::string OpcResolveTarget(const std::string& sourcePart, const std::string& rawTarget) {
-    std::string target = PercentDecode(rawTarget);
+    std::string target = OpcDecodeUri(rawTarget);
     size_t hash = target.find('#');
     if (hash != std::string::npos) target.resize(hash);
     std::vector<std::string> segs;
@@ -124,7 +125,9 @@ std::vector<TOpcRelationship> OpcParseRelationships(std::string_view xml, const 
 
 std::string OpcWriteRelationships(const std::vector<TOpcRelationship>& rels, const std::string& sourcePart) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
-    out += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    out += "<Relationships xmlns=\"";
+    out += xlsx::kNsPackageRelationships;
+    out += "\">";
     for (const auto& r : rels) {
         out += "<Relationship";
         if (r.External) out += " TargetMode=\"External\"";
@@ -138,34 +141,4 @@ std::string OpcWriteRelationships(const std::vector<TOpcRelationship>& rels, con
     }
     out += "</Relationships>";
     return out;
-}
-
-void TOpcContentTypes::Parse(std::string_view xml) {
-    auto root = ParseXmlTree(xml, "[Content_Types].xml");
-    for (const auto& c : root->Children) {
-        if (c->IsText()) continue;
-        const TXmlAttr* type = c->Attr("ContentType");
-        if (!type) continue;
-        if (c->LocalName() == "Default") {
-            if (const TXmlAttr* ext = c->Attr("Extension")) FDefaults[LowerCase(ext->Value)] = type->Value;
-        } else if (c->LocalName() == "Override") {
-            if (const TXmlAttr* part = c->Attr("PartName")) {
-                std::string name = PercentDecode(part->Value);
-                if (!name.empty() && name[0] == '/') name.erase(0, 1);
-                FOverrides[LowerCase(name)] = type->Value;
-            }
-        }
-    }
-}
-
-std::string TOpcContentTypes::Lookup(const std::string& partName) const {
-    auto o = FOverrides.find(LowerCase(partName));
-    if (o != FOverrides.end()) return o->second;
-    size_t dot = partName.rfind('.');
-    size_t slash = partName.rfind('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        auto d = FDefaults.find(LowerCase(partName.substr(dot + 1)));
-        if (d != FDefaults.end()) return d->second;
-    }
-    return "";
 }

@@ -1,10 +1,9 @@
 #pragma once
-// Package-level pieces of .xlsx files: relationships and content types.
-#include <map>
+// The relationships of an OPC package (.xlsx is one) as a reader meets them:
+// their parts read and written, their targets resolved between part names.
 #include <string>
 #include <string_view>
 #include <vector>
-
 
 struct TOpcRelationship {
     std::string Id;
@@ -29,13 +28,5 @@ std::vector<TOpcRelationship> OpcParseRelationships(std::string_view xml, const 
                                                     const std::string& sourcePart);
 // Writes a relationships part for sourcePart.
 std::string OpcWriteRelationships(const std::vector<TOpcRelationship>& rels, const std::string& sourcePart);
-
-class TOpcContentTypes {
-public:
-    void Parse(std::string_view xml);
-    // Override for the part, else the default of its extension, else "".
-    std::string Lookup(const std::string& partName) const;
-private:
-    std::map<std::string, std::string> FDefaults;    // lower-case extension
-    std::map<std::string, std::string> FOverrides;   // lower-case part name, no leading "/"
-};
+// Part names and targets are URIs: their %XX escapes decoded.
+std::string OpcDecodeUri(const std::string& uri);
