@@ -3,8 +3,7 @@
 // workbook part with its sheets and defined names, every worksheet (streamed:
 // a sheet of a million rows never becomes an element tree), and every other
 // part kept with its content type and relationships so that a rewrite loses
-// nothing. The calculation chain, the extended properties and printer
-// settings are dropped (they describe the old file and would be stale).
+// nothing (see XLSXKeptParts.h).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,8 +62,6 @@ private:
     void StartSharedStrings(const std::string& name);
     void ReadWorkbookPart(const std::string& name, const std::vector<TOpcRelationship>& rels);
     void ReadWorksheet(const std::string& name, TXLSWorksheet& sheet);
-    void KeepRemainingParts();
-    bool IsDropped(const std::string& partName) const;
 
     TXLSWorkbook& FWorkbook;
     TZipReader* FZip = nullptr;
@@ -80,16 +77,3 @@ private:
     std::set<std::string> FSSTReported;
     bool FDate1904 = false;             // the workbook counts days from 1904
 };
-
-struct TXc12WorkbookSettings;
-// Sheets were inserted (delta > 0) or one was deleted (delta = -1) at index:
-// the workbook settings of a read file that count sheets by position follow
-// (sheet-scoped defined names, the active and first tab of the book views); a
-// name scoped to a deleted sheet goes with it.
-void XLSXShiftSheetIndexes(TXc12WorkbookSettings& settings, int index, int delta, int newCount);
-
-class TXc12Manager;
-// Drops the kept parts of a read workbook that nothing refers to any more
-// (the drawings, comments, tables ... of a deleted sheet), following the
-// relationships from the package, the workbook and the sheets.
-void XLSXPruneKeptParts(TXc12Manager& manager);

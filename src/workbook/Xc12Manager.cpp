@@ -1,7 +1,6 @@
 #include "workbook/Xc12Manager.h"
 
 #include "base/Exception.h"
-#include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSXNames.h"
 
 TXc12Manager::TXc12Manager() = default;
@@ -22,6 +21,7 @@ void TXc12Manager::Clear() {
     KeptDefaults.clear();
     KeptRootRels.clear();
     KeptWorkbookRels.clear();
+    SheetFixup = nullptr;
 }
 
 TXc12DataWorksheet* TXc12Manager::InsertSheet(std::size_t index, const std::string& name) {
@@ -30,7 +30,7 @@ TXc12DataWorksheet* TXc12Manager::InsertSheet(std::size_t index, const std::stri
     sheet->Name = name;
     auto* p = sheet.get();
     Sheets.insert(Sheets.begin() + static_cast<std::ptrdiff_t>(index), std::move(sheet));
-    XLSXShiftSheetIndexes(Workbook, static_cast<int>(index), 1, static_cast<int>(Sheets.size()));
+    if (SheetFixup) SheetFixup->SheetInserted(*this, index);
     return p;
 }
 
@@ -47,6 +47,5 @@ void TXc12Manager::DeleteSheet(std::size_t index) {
             if (c.Type == TXLSCellType::String) SST.Release(c.SST);
     }
     Sheets.erase(Sheets.begin() + static_cast<std::ptrdiff_t>(index));
-    XLSXShiftSheetIndexes(Workbook, static_cast<int>(index), -1, static_cast<int>(Sheets.size()));
-    XLSXPruneKeptParts(*this);
+    if (SheetFixup) SheetFixup->SheetDeleted(*this, index);
 }

@@ -11,6 +11,7 @@
 #include "workbook/Xc12DataStyleSheet.h"
 #include "workbook/Xc12DataWorksheet.h"
 #include "workbook/Xc12Package.h"
+#include "workbook/Xc12SheetFixup.h"
 
 // Workbook-part content of a read file other than the sheets element, as raw
 // XML in schema order (default namespace = main, r = relationships). A
@@ -46,11 +47,16 @@ public:
     std::vector<TXc12Relationship> KeptRootRels;
     std::vector<TXc12Relationship> KeptWorkbookRels;
 
+    // Lent by the reader of the file the model was read from (none for a new
+    // workbook): keeps what the file holds about sheet positions right as
+    // sheets are inserted and deleted.
+    TXc12SheetFixup* SheetFixup = nullptr;
+
     // True when a kept part is a theme (then the writer does not add its own).
     bool HasKeptTheme() const;
 
     // Back to an empty workbook: no sheets, empty tables, default style sheet,
-    // nothing kept.
+    // nothing kept, no fix-up.
     void Clear();
     TXc12DataWorksheet* InsertSheet(std::size_t index, const std::string& name);
     void DeleteSheet(std::size_t index);

@@ -234,25 +234,6 @@ TEST_F(XLSReadXLSX, SheetInventoryListsNonEmptySheets) {
     EXPECT_TRUE(inv.SheetNames().empty());
 }
 
-TEST(XLSReadXLSXShift, SheetPositionsInWorkbookSettingsFollowInsertAndDelete) {
-    TXc12WorkbookSettings s;
-    s.Read = true;
-    s.RootAttributes = " xmlns:x15=\"urn:x15\"";
-    s.BeforeSheets = "<bookViews><workbookView activeTab=\"3\" firstSheet=\"1\"/></bookViews>";
-    s.AfterSheets =
-        "<definedNames><definedName name=\"a\" localSheetId=\"1\">T!A1</definedName>"
-        "<definedName name=\"b\" localSheetId=\"2\">X!A1</definedName><definedName name=\"g\">1&amp;2</definedName>"
-        "</definedNames><calcPr calcId=\"1\"/>";
-    XLSXShiftSheetIndexes(s, 1, -1, 3);   // sheet 1 of 4 deleted
-    EXPECT_EQ(s.BeforeSheets, "<bookViews><workbookView activeTab=\"2\" firstSheet=\"1\"/></bookViews>");
-    EXPECT_EQ(s.AfterSheets,
-              "<definedNames><definedName name=\"b\" localSheetId=\"1\">X!A1</definedName>"
-              "<definedName name=\"g\">1&amp;2</definedName></definedNames><calcPr calcId=\"1\"/>");
-    XLSXShiftSheetIndexes(s, 0, 1, 4);    // a sheet inserted in front
-    EXPECT_NE(s.AfterSheets.find("name=\"b\" localSheetId=\"2\""), std::string::npos) << s.AfterSheets;
-    EXPECT_NE(s.BeforeSheets.find("activeTab=\"3\" firstSheet=\"2\""), std::string::npos) << s.BeforeSheets;
-}
-
 namespace {
 
 // Compares every sheet but "T" of the original with the rewritten file.
