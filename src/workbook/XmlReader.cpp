@@ -46,6 +46,12 @@ std::string_view XmlLocalName(const char* name) {
     return b ? std::string_view(a + 1, size_t(b - a - 1)) : std::string_view(a + 1);
 }
 
+const char* XmlFindAttr(const char** attrs, std::string_view local) {
+    for (const char** a = attrs; *a; a += 2)
+        if (XmlLocalName(a[0]) == local) return a[1];
+    return nullptr;
+}
+
 std::string TXmlName::Qualified() const {
     if (Prefix.empty()) return std::string(Local);
     std::string s(Prefix);
@@ -255,9 +261,9 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<TXmlNode> ParseXmlTree(std::string_view text, const std::string& partName) {
+std::unique_ptr<TXmlNode> ParseXmlTree(std::string_view text, const std::string& partName, int maxDepth, bool namespaces) {
     TTreeHandler h;
-    TXmlReader reader(h, partName);
+    TXmlReader reader(h, partName, maxDepth, namespaces);
     h.Reader = &reader;
     reader.Parse(text);
     auto root = h.Builder.Take();

@@ -23,6 +23,8 @@ struct TXmlName {
 TXmlName SplitXmlName(const char* name);
 // The local part only (fast path for the hot loops).
 std::string_view XmlLocalName(const char* name);
+// The value of the attribute with that local name in Expat's attribute list, or nullptr.
+const char* XmlFindAttr(const char** attrs, std::string_view local);
 
 class TXmlHandler {
 public:
@@ -112,5 +114,7 @@ private:
     std::vector<TXmlNode*> FStack;
 };
 
-// Reads a whole (small) XML text into a tree.
-std::unique_ptr<TXmlNode> ParseXmlTree(std::string_view text, const std::string& partName);
+// Reads a whole (small) XML text into a tree (names as written when
+// namespaces is false, as for a raw element the sheet scanner kept).
+std::unique_ptr<TXmlNode> ParseXmlTree(std::string_view text, const std::string& partName,
+                                       int maxDepth = TXmlReader::DefaultMaxDepth, bool namespaces = true);
