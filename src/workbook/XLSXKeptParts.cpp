@@ -5,6 +5,7 @@
 
 #include "base/StrUtil.h"
 #include "workbook/OpcRelationship.h"
+#include "workbook/XLSTypes.h"
 #include "workbook/XLSXNames.h"
 #include "workbook/XmlReader.h"
 
@@ -13,6 +14,14 @@ namespace {
 std::string BaseName(const std::string& part) {
     size_t p = part.rfind('/');
     return p == std::string::npos ? part : part.substr(p + 1);
+}
+
+// The part a relationships part belongs to: "xl/_rels/workbook.xml.rels" ->
+// "xl/workbook.xml", "_rels/.rels" -> "" (the package).
+std::string RelsSource(const std::string& relsName) {
+    size_t slash = relsName.rfind("/_rels/");
+    return slash == std::string::npos ? relsName.substr(6, relsName.size() - 11)
+                                      : relsName.substr(0, slash) + "/" + relsName.substr(slash + 7, relsName.size() - slash - 12);
 }
 
 }  // namespace
@@ -40,9 +49,7 @@ void TXLSXKeptParts::KeepRemaining(TZipReader& zip, const std::set<std::string>&
         part.Data = zip.ReadAll(e);
         if (isRels) {
             // Relationships of a kept part: those to dropped parts go.
-            size_t slash = e.Name.rfind("/_rels/");
-            std::string source = slash == std::string::npos ? e.Name.substr(6, e.Name.size() - 11)
-                                                           : e.Name.substr(0, slash) + "/" + e.Name.substr(slash + 7, e.Name.size() - slash - 12);
+            std::string source = RelsSource(e.Name);
             auto rels = OpcParseRelationships(part.Data, e.Name, source);
             size_t before = rels.size();
             rels.erase(std::remove_if(rels.begin(), rels.end(), [&](const TOpcRelationship& r) { return !r.External && IsDropped(r.Target); }),
@@ -63,7 +70,7 @@ bool ShiftIn(std::string& raw, const std::string& rootAttrs, int index, int delt
         return false;
     std::string doc = "<w xmlns=\"" + std::string(xlsx::kNsMain) + "\" xmlns:r=\"" + xlsx::kNsRelationships + "\"" + rootAttrs +
                       ">" + raw + "</w>";
-    auto root = ParseXmlTree(doc, "xl/workbook.xml");
+    auto root = ParseXmlTree(doc, xlsx::kWorkbookPart);
     auto shift = [&](TXmlAttr* a, bool clamp) -> bool {   // false: the reference goes away
         if (!a) return true;
         uint64_t v = 0;
@@ -153,11 +160,9 @@ void TXLSXKeptParts::Prune(TXc12Manager& m) {
     for (auto& p : m.KeptParts) {
         std::string lower = LowerCase(p.Name);
         bool keep = reached.count(lower) > 0;
-        size_t slash = lower.rfind("/_rels/");
         bool isRels = lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0;
         if (isRels) {
-            std::string source = slash == std::string::npos ? lower.substr(6, lower.size() - 11)
-                                                            : lower.substr(0, slash) + "/" + lower.substr(slash + 7, lower.size() - slash - 12);
+            std::string source = RelsSource(lower);
             keep = source.empty() || reached.count(source) > 0;
         }
         if (keep) kept.push_back(std::move(p));
