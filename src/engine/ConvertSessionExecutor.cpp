@@ -162,6 +162,13 @@ void TConvertSessionExecutor::Convert() {
         }
         ReportItemResult(word);
     }
+    // Tables into one file: the file is saved once, whatever became of the last table.
+    try {
+        FConverter->FinishSharedTarget();
+    } catch (const std::exception& e) {
+        ReportFailure(e, "DataWriter.AfterWork");
+        FFailed.push_back(FSession->CurrentDestName());
+    }
     FStopRequested = false;
     Report("Total Convert Records: " + std::to_string(FTotal));
     Report("End Convert");

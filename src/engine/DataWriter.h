@@ -43,6 +43,14 @@ public:
 
     std::string DebugDescription();
     int WriteColumnCount() const { return static_cast<int>(FieldNames().size()); }
+
+    // Between BeforeWork and AfterWork. A target several items share is begun by the
+    // first item that writes to it and finished once, after the last item.
+    bool WorkBegun() const { return FWorkBegun; }
+    void SetWorkBegun(bool value) { FWorkBegun = value; }
+
+private:
+    bool FWorkBegun = false;
 };
 
 class TFileWriter : public TDataWriter {

@@ -215,6 +215,12 @@ void TExcelWriter::BeforeWork() {
     FWrittenSheets.push_back(FCurrentSheetName);
 }
 
+void TExcelWriter::InitBySourceTableStruct(TTableStruct* sourceStruct) {
+    TFileWriter::InitBySourceTableStruct(sourceStruct);
+    FHasFieldTypes = !FSourceFieldTypes.empty();
+    PrepareCellKinds();
+}
+
 void TExcelWriter::StartNextSheet() {
     ++FSheetCounter;
     FCurrentSheetName = FollowOnName(FSheetCounter);

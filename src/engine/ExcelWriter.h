@@ -23,6 +23,9 @@ public:
     // Whether the open workbook holds a sheet of that name (ignoring case).
     virtual bool HasSheet(const std::string& name) = 0;
 
+    // Each item brings its own field kinds: tables written into one sheet are judged
+    // one by one, not by the first table's columns.
+    void InitBySourceTableStruct(TTableStruct* sourceStruct) override;
     void BeforeWork() override;
     void AfterWork() override;
     void SetValue(int column, const std::string& text) override;

@@ -69,9 +69,10 @@ void TGridDataConverter::StartConvert() {
     CalcTotalRows();
     FStatus->Start();
     try {
-        if (TargetNotShared() || FParts.IsFirstItem) {
+        if (TargetNotShared() || !FWriter->WorkBegun()) {
             Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
             FWriter->BeforeWork();
+            FWriter->SetWorkBegun(true);
         }
         Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
         if (!FReader->IsRecordCountUnknown() && FReader->RecordCount() > 0) FReader->GotoIndex(1);
@@ -196,6 +197,7 @@ void TGridDataConverter::EndConvert() {
     try {
         if (TargetNotShared() || FParts.IsLastItem) {
             Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+            FWriter->SetWorkBegun(false);
             FWriter->AfterWork();
         }
         Debug("TGridDataConverter.EndConvert Done");
@@ -208,6 +210,21 @@ void TGridDataConverter::EndConvert() {
     if (!FStopRequested && FStatus->Processed != FStatus->Total && FStatus->Errors == 0)
         FStatus->Total = FStatus->Processed;
     FStatus->End();
+}
+
+TDataWriter* TGridDataConverter::SharedWriter() const {
+    if (!FConvertItem) return FParts.IsNTo1Target ? FParts.Writer : nullptr;
+    TDestOptions* dest = FConvertItem->DestOptions;
+    return dest && dest->IsNTo1Target ? dest->DataWriter() : nullptr;
+}
+
+bool TGridDataConverter::FinishSharedTarget() {
+    TDataWriter* writer = SharedWriter();
+    if (!writer || !writer->WorkBegun()) return false;
+    Debug("TGridDataConverter.FinishSharedTarget DataWriter.AfterWork");
+    writer->SetWorkBegun(false);
+    writer->AfterWork();
+    return true;
 }
 
 void TGridDataConverter::Cleanup() {

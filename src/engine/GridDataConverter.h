@@ -26,6 +26,10 @@ public:
     void CalcTotalRows() override;
     int CurrentIndex() override;
 
+    // Saves a target the items share when the last item did not (it failed, was skipped
+    // or the run stopped); false when there was nothing begun to save.
+    bool FinishSharedTarget();
+
     void SetConvertItem(TConvertItem* item) { FConvertItem = item; }
     TConvertItem* ConvertItem() const { return FConvertItem; }
 
@@ -46,6 +50,7 @@ protected:
     void RecordRowError(const std::string& text, const std::string& message);
     void RecordItemError(const std::string& message);
     bool TargetNotShared() const { return !FParts.IsNTo1Target; }
+    TDataWriter* SharedWriter() const;
 
     TConvertItem* FConvertItem = nullptr;
     TParts FParts;

@@ -126,15 +126,13 @@ void TUniDBReader::OpenFirst(int rowCount) {
     FQuery->Close();
     FQuery->UniDirectional = true;
     FQuery->SQL = SQL;
+    // A failed preview is the item's real error: swallowed, it leaves no columns and the
+    // export fails later on an empty select list instead.
     try {
         FQuery->Open();
     } catch (const std::exception& e) {
-        if (Trim(e.what()) == "Invalid expression") {
-            try {
-                FQuery->Open();
-            } catch (...) {
-            }
-        }
+        if (Trim(e.what()) != "Invalid expression") throw;
+        FQuery->Open();
     }
     if (FFieldNames.empty() && FQuery->Active())
         for (int i = 0; i < FQuery->FieldCount(); ++i) FFieldNames.push_back(FQuery->Fields(i).FieldName());

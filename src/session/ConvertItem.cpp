@@ -27,7 +27,10 @@ void TConvertItem::Prepare() {
     FPartRowReader.reset();
     FDataReader = SourceOptions->DataReader();
 
-    if (!DestOptions->IsNTo1Target || DestOptions->IsFirstItem) {
+    // A shared target gets a fresh writer until an item has begun writing to it: a first
+    // table that failed or was skipped leaves nothing half-made for the next one.
+    TDataWriter* shared = DestOptions->IsNTo1Target ? DestOptions->DataWriter() : nullptr;
+    if (!DestOptions->IsNTo1Target || !shared || !shared->WorkBegun()) {
         GlobalLog().Debug("DestOptions.PrepareConvert");
         GlobalLog().Debug("DestOptions.DataWriter");
         DestOptions->PrepareDataWriter();
@@ -39,6 +42,8 @@ void TConvertItem::Prepare() {
         DestOptions->RefreshAfterNTo1First(SourceOptions->SelectedColumnNames);
         GlobalLog().Debug("DestOptions.DataWriter");
         FDataWriter = DestOptions->DataWriter();
+    } else {
+        FDataWriter = shared;
     }
 
     GlobalLog().Debug("ConfigDataReaderWithConvertRowsSelectOptions");
