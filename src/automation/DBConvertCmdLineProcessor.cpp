@@ -108,10 +108,15 @@ std::vector<std::pair<std::string, std::string>> TDBConvertCmdLineProcessor::Wor
     std::string folder = ExtractFilePath(path);
     std::ifstream in(path, std::ios::binary);
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        first = false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Blank lines separate, they name no session.
+        if (TrimSpace(line).empty()) continue;
         // The sessions of a workspace resolve against the workspace's folder.
-        entries.emplace_back(line, line.empty() ? "" : AbsolutePathFrom(folder, line));
+        entries.emplace_back(line, AbsolutePathFrom(folder, line));
     }
     return entries;
 }

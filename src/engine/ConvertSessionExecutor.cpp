@@ -55,6 +55,10 @@ bool TConvertSessionExecutor::Execute() {
     bool result = true;
     try {
         FItemCount = FSession->ItemCount();
+        // Nothing to export is no success: a set without tables names what is missing.
+        if (FItemCount <= 0)
+            throw Exception("The session names no " + UnitWord(FSession->ConvertTypeOptions()->SourceType) +
+                            " to export.");
         if (FBatchOutputer) {
             FBatchOutputer->Reset();
             FBatchOutputer->SetItemCount(FItemCount);

@@ -134,8 +134,25 @@ bool TExcelWriter::IsXlsxFileName(const std::string& path) {
 
 int TExcelWriter::FormatRowLimit() const { return IsXlsxFileName(FTargetPath) ? kXlsxRows : kXlsRows; }
 
+std::string BaseSheetName(const std::string& name) { return CutUtf8(CleanSheetName(name), kMaxBaseSheetName); }
+
+std::string UniqueSheetName(const std::string& name, const std::vector<std::string>& taken) {
+    auto isTaken = [&](const std::string& candidate) {
+        for (const auto& t : taken)
+            if (SameText(t, candidate)) return true;
+        return false;
+    };
+    std::string base = BaseSheetName(name);
+    std::string result = base;
+    for (int n = 2; isTaken(result); ++n) {
+        std::string suffix = "_" + std::to_string(n);
+        result = CutUtf8(base, kMaxBaseSheetName - suffix.size()) + suffix;
+    }
+    return result;
+}
+
 void TExcelWriter::SetSheetName(const std::string& name) {
-    FBaseSheetName = CutUtf8(CleanSheetName(name), kMaxBaseSheetName);
+    FBaseSheetName = BaseSheetName(name);
     FCurrentSheetName = FBaseSheetName;
     FSheetCounter = 1;
 }

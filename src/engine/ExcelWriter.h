@@ -92,3 +92,9 @@ bool ParseCellNumber(std::string_view text, double& value, bool exactDecimal = f
 std::string CutCellText(std::string_view text);
 // Keeps the characters a spreadsheet accepts in a sheet name.
 std::string CleanSheetName(const std::string& name);
+// The sheet name a writer makes of a configured name: cleaned and cut to 28 characters,
+// which leaves room for the "_n" of follow-on sheets.
+std::string BaseSheetName(const std::string& name);
+// BaseSheetName of name, or, when taken (letter case ignored), the first of name_2,
+// name_3, ... that is not, cut the same way follow-on names are.
+std::string UniqueSheetName(const std::string& name, const std::vector<std::string>& taken);

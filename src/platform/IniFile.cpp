@@ -108,6 +108,14 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return v;
 }
 
+std::string TIniFile::ReadRawString(const std::string& section, const std::string& key, const std::string& def) const {
+    Load();
+    size_t h, e;
+    std::string raw;
+    if (!FData->FindSection(section, h, e) || FData->FindKey(h, e, key, &raw) < 0) return def;
+    return TrimSpace(raw);
+}
+
 bool TIniFile::ParseProfileInt(const std::string& text, long long& value) {
     std::string t = TrimSpace(text);
     if (t.empty()) return false;

@@ -18,6 +18,8 @@ public:
     bool Exists() const;
 
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def = "") const;
+    // The trimmed value as the file holds it, enclosing quotes kept (quoted lists).
+    std::string ReadRawString(const std::string& section, const std::string& key, const std::string& def = "") const;
     // "0x" hex, optional sign; a text that is not a number gives the default.
     int ReadInteger(const std::string& section, const std::string& key, int def = 0) const;
     // Read as an integer: 0 false, any other integer true.

@@ -2,6 +2,7 @@
 
 #include "app/Logger.h"
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/MyIniFile.h"
 
@@ -59,6 +60,11 @@ void TConvertSession::LoadFromFile(const std::string& fileName) {
 
 void TConvertSession::LoadModels(const std::string& fileName) {
     std::string section = ModelSection();
+    // Older files keep the job under another name ("Load", "Import", "Export", "Convert").
+    if (!TIniFile(fileName).SectionExists(section)) {
+        std::string found = DetectSessionSection(fileName);
+        if (!found.empty()) section = found;
+    }
     for (auto* m : FModelRefs) {
         m->LoadFromFile(fileName, section);
         m->AfterLoad();

@@ -2,6 +2,8 @@
 
 #include "app/Logger.h"
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "session/MyIniFile.h"
 #include "session/DestSetContainOptions.h"
 #include "session/FileDestOptions.h"
 #include "session/SourceOptions.h"
@@ -20,12 +22,49 @@ bool TConvertSessionObjectFactory::IsSessionFile(const std::string& fileName) {
     return FExtensions.count(ExtractFileExt(fileName)) > 0;
 }
 
+void TConvertSessionObjectFactory::CheckSessionFile(const std::string& fileName) {
+    std::string head;
+    if (ReadWholeFile(fileName, head) && head.size() >= 2 &&
+        ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF')))
+        throw Exception("Session file " + fileName + " is UTF-16 text, which can not be read: save it as UTF-8 text.");
+    // A header the INI reader does not see (a second byte order mark, bytes before the
+    // bracket) would leave every key at its default and the run with nothing to do.
+    std::string section = DetectSessionSection(fileName);
+    if (section.empty() || !TIniFile(fileName).SectionExists(section))
+        throw Exception("Session file " + fileName +
+                        " has no session section: a line [Unload] (or [Load], [Import], [Export], [Convert]) "
+                        "is missing.");
+}
+
+void TConvertSessionObjectFactory::CheckConvertType(const TConvertTypeOptions& options,
+                                                    const std::string& fileName) const {
+    bool known = false;
+    for (const auto& e : FExtensions) known = known || e.second == options.ConvertType;
+    if (!known)
+        throw Exception("Session file " + fileName + " has an unknown ConvertType \"" + options.ConvertType + "\".");
+    auto expected = TConvertTypeOptions::FromConvertType(options.ConvertType);
+    if (options.SourceType != expected->SourceType || options.DestType != expected->DestType)
+        throw Exception("Session file " + fileName + ": ConvertType " + options.ConvertType + " does not go with SourceType " +
+                        options.SourceType + " and DestType " + options.DestType + ".");
+}
+
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSession(const std::string& fileName) {
+    CheckSessionFile(fileName);
     std::unique_ptr<TConvertTypeOptions> options = TConvertTypeOptions::FromSessionFile(fileName);
     if (!options) options = TConvertTypeOptions::FromConvertType(GetConvertTypeOfExt(ExtractFileExt(fileName)));
     // Older files name only the source and destination types: without the convert type
     // the session would look for its keys in the wrong section and load nothing.
     if (options->ConvertType.empty()) options->ConvertType = GetConvertTypeOfExt(ExtractFileExt(fileName));
+    // The convert type the file names (any given one must be known) and the types the
+    // session is built from must agree.
+    TConvertTypeOptions stored;
+    stored.LoadFromFile(fileName, DetectSessionSection(fileName));
+    if (!stored.ConvertType.empty() && stored.ConvertType != options->ConvertType) {
+        stored.SourceType = options->SourceType;
+        stored.DestType = options->DestType;
+        CheckConvertType(stored, fileName);
+    }
+    CheckConvertType(*options, fileName);
     std::unique_ptr<TConvertSession> session = NewSession(std::move(options));
     session->LoadFromFile(fileName);
     return session;

@@ -29,6 +29,8 @@ public:
     void Init();
 
     virtual bool IsSessionFile(const std::string& fileName);
+    // Opens a session file; refuses one that can not be recognised (UTF-16 text, no
+    // session section, an unknown convert type or one that does not fit its types).
     virtual std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName);
     virtual std::unique_ptr<TObject> NewExecutor();
     virtual std::unique_ptr<TObject> NewLogOutputer(const std::string& sessionFile, const std::string& logFile);
@@ -96,6 +98,8 @@ protected:
     TClassTable FDestClasses;
 
 private:
+    static void CheckSessionFile(const std::string& fileName);
+    void CheckConvertType(const TConvertTypeOptions& options, const std::string& fileName) const;
     // Which of three answers the shape of the convert type selects.
     std::string ByShape(const std::string& operation, TConvertTypeOptions& options, const std::string& oneToOne,
                         const std::string& manyToOne, const std::string& manyToMany);

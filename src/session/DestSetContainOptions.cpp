@@ -1,5 +1,6 @@
 #include "session/DestSetContainOptions.h"
 
+#include "engine/ExcelWriter.h"
 #include "platform/Folders.h"
 #include "session/ExcelExportOptions.h"
 #include "session/FileDestOptions.h"
@@ -56,6 +57,12 @@ void TExcelDestSetContainOptions::ApplyToItem(TFileDestOptions* item, const std:
                                               const std::string& destName) {
     auto* excel = dynamic_cast<TExcelExportOptions*>(item->ExportOptions());
     if (excel) excel->SheetName = destName;
+    if (excel && StoreType != "1 Table 1 File") {
+        // Names alike in their first 28 characters would land in one sheet, the later
+        // table replacing the earlier: each table gets a sheet of its own.
+        excel->SheetName = UniqueSheetName(destName, FUsedSheetNames);
+        FUsedSheetNames.push_back(excel->SheetName);
+    }
     if (StoreType == "1 Table 1 File") {
         // The table name becomes a file name in the folder: no separators in it.
         std::string name = sourceName;

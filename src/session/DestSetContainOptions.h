@@ -2,6 +2,7 @@
 // How a session with many targets places its items: each table into a file of its own
 // in a folder, or each into a sheet of one file.
 #include <string>
+#include <vector>
 
 #include "session/DataConvertModel.h"
 
@@ -12,6 +13,8 @@ public:
     // Configures the item's destination for the item's source and destination names.
     virtual void ApplyToItem(TFileDestOptions* item, const std::string& sourceName, const std::string& destName) = 0;
     virtual std::string Description() = 0;
+    // A run over the items starts (the first item is about to be set up).
+    virtual void BeginItems() {}
 };
 
 class TExcelDestSetContainOptions : public TDestSetContainOptions {
@@ -30,8 +33,13 @@ public:
     bool Equals(TDataConvertModel* other) override;
     void ApplyToItem(TFileDestOptions* item, const std::string& sourceName, const std::string& destName) override;
     std::string Description() override;
+    void BeginItems() override { FUsedSheetNames.clear(); }
 
     static std::string DefaultDestFolder();
     // "xls", "xlsx", or empty for an unknown file type.
     static std::string FileTypeExt(const std::string& fileType);
+
+private:
+    // Sheets the items of this run took in the one file ("1 Table 1 Sheet").
+    std::vector<std::string> FUsedSheetNames;
 };

@@ -24,6 +24,8 @@ public:
     virtual void SetupItem(const std::string& sourceName, const std::string& destName, const std::string& itemInfo);
     virtual std::string Description() = 0;
     bool IsItemSetup() const { return FItemSetup; }
+    // A run over the items starts.
+    virtual void BeginItems() {}
 
 protected:
     std::string FDestType;
@@ -51,6 +53,7 @@ public:
     bool Equals(TDataConvertModel* other) override;
     void SetupItem(const std::string& sourceName, const std::string& destName, const std::string& itemInfo) override;
     std::string Description() override;
+    void BeginItems() override { FContain->BeginItems(); }
     TDestSetContainOptions* Contain() const { return FContain.get(); }
 
 private:

@@ -41,6 +41,18 @@ TFileDestOptions::~TFileDestOptions() {
     if (FExportOptions) FExportOptions->SetDataWriter(nullptr);
 }
 
+namespace {
+// "|" separates the entries of "Fields" and "#" the parts of one: inside a name or text
+// they are stored as "{<bar>}" and "{<hash>}", in the manner of "{<br>}".
+std::string EncodeFieldPart(const std::string& text) {
+    return sm::StringReplaceAll(sm::StringReplaceAll(text, "|", "{<bar>}"), "#", "{<hash>}");
+}
+
+std::string DecodeFieldPart(const std::string& text) {
+    return sm::StringReplaceAll(sm::StringReplaceAll(text, "{<bar>}", "|"), "{<hash>}", "#");
+}
+}  // namespace
+
 void TFileDestOptions::SaveToFile(const std::string& fileName, const std::string& section) {
     FFileOptions.SaveToFile(fileName, section);
     FExportOptions->SaveToFile(fileName, section);
@@ -48,8 +60,9 @@ void TFileDestOptions::SaveToFile(const std::string& fileName, const std::string
     for (const auto& name : DestColumnNames) {
         auto df = DateFormats.find(name);
         auto ni = NullIfs.find(name);
-        entries.push_back(name + "#" + "" + "#" + (df == DateFormats.end() ? "" : df->second) + "#" +
-                          (ni == NullIfs.end() ? "" : ni->second));
+        entries.push_back(EncodeFieldPart(name) + "#" + "" + "#" +
+                          EncodeFieldPart(df == DateFormats.end() ? "" : df->second) + "#" +
+                          EncodeFieldPart(ni == NullIfs.end() ? "" : ni->second));
     }
     SessionWriteString(fileName, section, "Fields", JoinBar(entries));
 }
@@ -69,10 +82,10 @@ void TFileDestOptions::LoadFromFile(const std::string& fileName, const std::stri
             b = e + 1;
         }
         if (parts.size() < 4) throw Exception("TFileDestOptions.LoadFromFile, Parse Fields Error.");
-        // A NullIf text may itself hold "#".
+        // Older files hold a NullIf text's "#" as it is.
         std::string nullIf = parts[3];
         for (size_t i = 4; i < parts.size(); ++i) nullIf += "#" + parts[i];
-        AddDestColumn(parts[0], parts[2], nullIf, false);
+        AddDestColumn(DecodeFieldPart(parts[0]), DecodeFieldPart(parts[2]), DecodeFieldPart(nullIf), false);
     }
 }
 

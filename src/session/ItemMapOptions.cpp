@@ -5,6 +5,7 @@
 #include "session/ConvertTypeOptions.h"
 #include "session/DestSetOptions.h"
 #include "session/MyIniFile.h"
+#include "session/SourceSetChoiceOptions.h"
 #include "session/SourceSetOptions.h"
 
 REGISTER_CLASS(TTableItemMapSourceColumnOptions);
@@ -29,12 +30,7 @@ void TItemMapSourceColumnOptions::LoadFromFile(const std::string& fileName, cons
     if (ReadsIncludeAll()) IncludeAllSourceItems = ini.ReadBool(section, "IncludeAllSourceItems", false);
     if (!FItems) return;
     FItems->clear();
-    std::vector<std::string> names;
-    for (const char* key : {"SelectedItems", "SelectedTables", "Tables"}) {
-        names = SetDelimitedText(ini.ReadString(section, key, ""));
-        if (!names.empty()) break;
-    }
-    for (const auto& n : names) FItems->push_back(TItemMapItem{true, n, ""});
+    for (const auto& n : ReadSessionItemNames(fileName, section)) FItems->push_back(TItemMapItem{true, n, ""});
 }
 
 bool TItemMapSourceColumnOptions::Equals(TDataConvertModel* other) {
@@ -88,6 +84,7 @@ int TNToNItemMapOptions::GetOriginIndex(int index) const {
 
 void TNToNItemMapOptions::SelectItem(int index) {
     int o = GetOriginIndex(index);
+    if (index == 0) FDestSet->BeginItems();
     std::string sourceName = FItems[static_cast<size_t>(o)].SourceName;
     std::string destName = FDestColumns->DestName(o);
     FSourceSet->SelectItemByName(sourceName);

@@ -58,7 +58,7 @@ public:
     bool IncludeAllSourceItems = false;
 
     void SaveToFile(const std::string& fileName, const std::string& section) override;
-    // Rebuilds the item list from "SelectedItems", else "SelectedTables", else "Tables".
+    // Rebuilds the item list from the names ReadSessionItemNames finds.
     void LoadFromFile(const std::string& fileName, const std::string& section) override;
     bool Equals(TDataConvertModel* other) override;
 

@@ -50,6 +50,12 @@ bool TMyIniFile::ValueExists(const std::string& section, const std::string& key)
     return FIni->ValueExists(section, key);
 }
 
+std::vector<std::string> TMyIniFile::ReadDelimitedList(const std::string& section, const std::string& key) const {
+    std::string v = FIni->ReadRawString(section, key, "");
+    if (v.size() > MaxValueLength) v.resize(MaxValueLength);
+    return SetDelimitedText(v);
+}
+
 TSessionFileWriteBatch::TSessionFileWriteBatch(const std::string& fileName) {
     auto ini = std::make_unique<TIniFile>(fileName);
     ini->BeginUpdate();

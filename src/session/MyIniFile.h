@@ -23,6 +23,9 @@ public:
     // Profile semantics: read as an integer, 0 false, any other integer true.
     bool ReadBool(const std::string& section, const std::string& key, bool def = false) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
+    // A comma-delimited list (GetDelimitedText). Read as the file holds it: the quotes
+    // around a first and last name are the list's own, not a pair around the value.
+    std::vector<std::string> ReadDelimitedList(const std::string& section, const std::string& key) const;
 
 private:
     std::unique_ptr<TIniFile> FIni;

@@ -180,6 +180,14 @@ void TSourceOptions::ReadStructure() {
     r->Close();
 }
 
+void TSourceOptions::ReadStructureForView() {
+    try {
+        ReadStructure();
+    } catch (const std::exception& e) {
+        GlobalLog().Debug(std::string("Source structure not read: ") + e.what());
+    }
+}
+
 void TSourceOptions::SelectAllColumns() {
     Columns.clear();
     for (size_t i = 0; i < FieldNames.size(); ++i) Columns.push_back(std::to_string(i));

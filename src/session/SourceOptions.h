@@ -55,6 +55,10 @@ public:
     void PrepareConvert();
     void SelectAllColumns();
     void ReadStructure();
+    // ReadStructure where the columns are only shown or looked ahead at: a source that
+    // can not be read fails its own item when it runs, with the same error, and leaves
+    // the other items to run.
+    void ReadStructureForView();
 
     TDataReader* Reader();  // created on first use
     TTableStruct* TableStruct() const { return FTableStruct.get(); }

@@ -13,16 +13,13 @@ void TSourceItemsOptions::SaveToFile(const std::string& fileName, const std::str
     SessionWriteString(fileName, section, "SelectedItems", GetDelimitedText(SelectedItems));
 }
 
-void TSourceItemsOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+std::vector<std::string> ReadSessionItemNames(const std::string& fileName, const std::string& section) {
     TMyIniFile ini(fileName);
-    SelectedItems.clear();
-    for (const char* key : {"SelectedItems", "Tables", "Collections"}) {
-        std::string v = ini.ReadString(section, key, "");
-        if (!v.empty()) {
-            SelectedItems = SetDelimitedText(v);
-            return;
-        }
+    for (const char* key : {"SelectedItems", "SelectedTables", "Tables", "Collections"}) {
+        std::vector<std::string> names = ini.ReadDelimitedList(section, key);
+        if (!names.empty()) return names;
     }
+    std::vector<std::string> names;
     for (const auto& entry : SplitBar(ini.ReadString(section, "TableMaps", ""))) {
         auto hash = entry.find('#');
         if (hash == std::string::npos) continue;
@@ -31,8 +28,13 @@ void TSourceItemsOptions::LoadFromFile(const std::string& fileName, const std::s
             include = StrToBool(Trim(entry.substr(0, hash)));
         } catch (const Exception&) {
         }
-        if (include) SelectedItems.push_back(entry.substr(hash + 1));
+        if (include) names.push_back(entry.substr(hash + 1));
     }
+    return names;
+}
+
+void TSourceItemsOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+    SelectedItems = ReadSessionItemNames(fileName, section);
 }
 
 bool TSourceItemsOptions::Equals(TDataConvertModel* other) {
@@ -82,7 +84,7 @@ void TSchemaChoiceOptions::ConfigItem(TSourceOptions* source, int index) {
         source->Columns.clear();
         source->SelectedColumnNames.clear();
     }
-    source->ReadStructure();
+    source->ReadStructureForView();
 }
 
 int TSchemaChoiceOptions::IndexOfItem(const std::string& name) {

@@ -23,11 +23,15 @@ public:
     virtual void Refresh() {}
 };
 
+// The item names a set session chooses: "SelectedItems", else "SelectedTables", "Tables",
+// "Collections", then the included names of "TableMaps". The item map and the source
+// choice both read them here, so that they agree on older files.
+std::vector<std::string> ReadSessionItemNames(const std::string& fileName, const std::string& section);
+
 class TSourceItemsOptions : public TDataConvertModel {
 public:
     std::vector<std::string> SelectedItems;
     void SaveToFile(const std::string& fileName, const std::string& section) override;
-    // "SelectedItems", else "Tables", "Collections", then the included names of "TableMaps".
     void LoadFromFile(const std::string& fileName, const std::string& section) override;
     bool Equals(TDataConvertModel* other) override;
 };

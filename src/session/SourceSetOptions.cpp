@@ -1,6 +1,5 @@
 #include "session/SourceSetOptions.h"
 
-#include "app/Logger.h"
 #include "base/Exception.h"
 #include "platform/Folders.h"
 #include "session/ConvertSessionObjectFactory.h"
@@ -11,16 +10,6 @@ TSourceSetOptions::TSourceSetOptions(const std::string& sourceType, const std::s
     : FSourceType(sourceType), FSource(factory->NewSourceOptions(itemType)) {}
 
 TSourceSetOptions::~TSourceSetOptions() = default;
-
-void TSourceSetOptions::ReadStructureForView() {
-    // Loading only shows the columns; a source that cannot be read fails its own item
-    // when it runs, with the same error, and leaves the other items to run.
-    try {
-        FSource->ReadStructure();
-    } catch (const std::exception& e) {
-        GlobalLog().Debug(std::string("Source structure not read: ") + e.what());
-    }
-}
 
 void TSourceSetOptions::SelectItemByName(const std::string& name) { FSource->SetItemName(name); }
 
@@ -33,7 +22,7 @@ void T1ItemSourceSetOptions::SaveToFile(const std::string& fileName, const std::
 
 void T1ItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
     FSource->LoadFromFile(fileName, section);
-    ReadStructureForView();
+    FSource->ReadStructureForView();
 }
 
 bool T1ItemSourceSetOptions::Equals(TDataConvertModel* other) {
@@ -70,7 +59,7 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std
         if (auto* schema = dynamic_cast<TSchemaChoiceOptions*>(FChoice.get()))
             table->SetSchema(schema->SchemaOptions().SourceSchema);
     FSource->SetItemName(first);
-    ReadStructureForView();
+    FSource->ReadStructureForView();
 }
 
 bool TNItemSourceSetOptions::Equals(TDataConvertModel* other) {

@@ -29,7 +29,6 @@ public:
     TSourceOptions* Source() const { return FSource.get(); }
 
 protected:
-    void ReadStructureForView();
     std::string FSourceType;
     std::unique_ptr<TSourceOptions> FSource;
 };

@@ -200,7 +200,7 @@ TEST(Export, FailuresExitCodesAndMessages) {
         {{"session=nodb.uld"}, 1, "[error]\tCan not logon Source DB, no cmd params, no ini values."},
         {{"workspace=ws.txt"}, 1, "[error]\tCan not logon Source DB, no cmd params, no ini values."},
         {{"session=x.txt", "dbtype=SQLite", "database=shop.db"}, 1, "[error]\tinvalid session file: x.txt"},
-        {{"workspace=ws.txt", "dbtype=SQLite", "database=shop.db"}, 0, "[error]\tsession file:  not exists."},
+        {{"workspace=ws.txt", "dbtype=SQLite", "database=shop.db"}, 0, "[info]\titems.uld"},
         {{"dbtype=SQLite", "database=nothere.db", "session=items.uld"}, 1, "[error]\tCan not via cmd login database "},
         {{"dbtype=SQLite", "database=shop.db"}, 2, ""},
         {{"dbtype=SQLite", "database=shop.db", "dest_sql=fail.sql"}, 1,
@@ -210,9 +210,8 @@ TEST(Export, FailuresExitCodesAndMessages) {
     for (const auto& c : cases) {
         r = RunSheetmere(dir, c.args);
         std::string label = c.args[0] + " " + (c.args.size() > 1 ? c.args.back() : "");
-        // The workspace's empty line fails, its second line runs: the run as a whole failed.
-        int expect = c.args[0] == "workspace=ws.txt" && c.code == 0 ? 1 : c.code;
-        EXPECT_EQ(r.code, expect) << label << "\n" << r.out << r.log;
+        // The workspace's empty line names no session and is skipped; its second line runs.
+        EXPECT_EQ(r.code, c.code) << label << "\n" << r.out << r.log;
         if (!c.logged.empty()) EXPECT_NE(r.log.find(c.logged), std::string::npos) << label << "\n" << r.log;
     }
     EXPECT_TRUE(FileExists(dir.File("ws.xlsx")));

@@ -49,14 +49,14 @@ TEST(SessionShapes, SimilarTablesWhateverTheFirstAndLastTable) {
         const char* items;
         bool skipEmpty;   // config.ini NotCreateEmptyExportFile=1
         int code;
-        const char* failed;  // how the failed table is named, or ""
+        const char* failed;  // the table named as failed, or ""
     };
     const Case cases[] = {
-        {"nothere,a2023,a2024", false, 1, "Item on index: 0"},
-        {"a2023,a2024,nothere", false, 1, "Item on index: 2"},
+        {"nothere,a2023,a2024", false, 1, "nothere"},
+        {"a2023,a2024,nothere", false, 1, "nothere"},
         {"empty_t,a2023,a2024", true, 0, ""},
         {"a2023,a2024,empty_t", true, 0, ""},
-        {"a2023,nothere,a2024", false, 1, "Item on index: 1"},
+        {"a2023,nothere,a2024", false, 1, "nothere"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -107,4 +107,81 @@ TEST(SessionShapes, FailedPreviewReportsTheRealError) {
     EXPECT_EQ(r.code, 1) << r.out << r.log;
     EXPECT_NE(r.log.find("integer overflow"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("syntax error"), std::string::npos) << r.log;
+}
+
+// Tables each to a sheet of one file: names alike in their first 28 characters get sheets
+// of their own; names that need quotes in the list reach the run whole.
+TEST(SessionShapes, EachTableItsOwnSheet) {
+    TempDir dir;
+    MakeSqliteFile(dir.File("sales.db"), std::string(kSalesSql) +
+                                             "create table sales_summary_by_region_2023_q1 (r text);"
+                                             "insert into sales_summary_by_region_2023_q1 values ('one');"
+                                             "create table sales_summary_by_region_2023_q2 (r text);"
+                                             "insert into sales_summary_by_region_2023_q2 values ('two');"
+                                             "create table \"my table\" (r text);"
+                                             "insert into \"my table\" values ('mine');");
+    WriteFile(dir.File("all.ula"),
+              Session("ConvertType=TableSetToExcelSet\r\nSourceType=TableSet\r\nDestType=ExcelSet\r\n"
+                      "SelectedItems=\"my table\",sales_summary_by_region_2023_q1,sales_summary_by_region_2023_q2,"
+                      "\"my table\"\r\nDestFile=all.xlsx\r\nFileType=Xlsx (Excel 2007)\r\n"
+                      "StoreType=1 Table 1 Sheet\r\nRecordLimit=0\r\n",
+                      SqliteSourceDb("sales.db")));
+    TRun r = RunSheetmere(dir, {"session=all.ula"});
+    ASSERT_EQ(r.code, 0) << r.out << r.log;
+    EXPECT_EQ(SheetOrder(dir.File("all.xlsx")),
+              (std::vector<std::string>{"my table", "sales_summary_by_region_2023", "sales_summary_by_region_20_2",
+                                        "my table_2"}));
+    auto sheets = Dump(dir.File("all.xlsx"));
+    EXPECT_EQ(sheets["sales_summary_by_region_2023"], (std::vector<std::string>{"s:r", "s:one"}));
+    EXPECT_EQ(sheets["sales_summary_by_region_20_2"], (std::vector<std::string>{"s:r", "s:two"}));
+    EXPECT_EQ(sheets["my table"], (std::vector<std::string>{"s:r", "s:mine"}));
+}
+
+// A session that names nothing to export, or that can not be recognised, fails and says
+// why; a workspace skips its byte order mark and blank lines.
+TEST(SessionShapes, NoSuccessWithoutAFile) {
+    TempDir dir;
+    MakeSqliteFile(dir.File("sales.db"), kSalesSql);
+    const std::string set = "ConvertType=TableSetToExcelSet\r\nSourceType=TableSet\r\nDestType=ExcelSet\r\n"
+                            "DestFolder=out\r\nFileType=Xlsx (Excel 2007)\r\nStoreType=1 Table 1 File\r\n";
+    struct Case {
+        std::string file, text, logged;
+    } cases[] = {
+        {"empty.ula", Session(set + "SelectedItems=\r\n", SqliteSourceDb("sales.db")),
+         "The session names no tables to export."},
+        {"empty.uls", Session(SimilarTables("", "e.xlsx"), SqliteSourceDb("sales.db")),
+         "The session names no tables to export."},
+        {"two.ula", "\xEF\xBB\xBF\xEF\xBB\xBF" + Session(set + "SelectedItems=a2023\r\n", SqliteSourceDb("sales.db")),
+         "has no session section"},
+        {"garbled.ula",
+         Session("ConvertType=TableSetToExcelZet\r\nSourceType=TableSet\r\nDestType=ExcelSet\r\nSelectedItems=a2023\r\n",
+                 SqliteSourceDb("sales.db")),
+         "has an unknown ConvertType \"TableSetToExcelZet\"."},
+        {"set.ulq", Session("SourceType=TableSet\r\nDestType=Excel\r\nSelectedItems=a2023\r\nDestFile=q.xlsx\r\n",
+                            SqliteSourceDb("sales.db")),
+         "ConvertType QueryToExcel does not go with SourceType TableSet"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.File(c.file), c.text);
+        TRun r = RunSheetmere(dir, {"session=" + c.file, "dbtype=SQLite", "database=sales.db"});
+        EXPECT_EQ(r.code, 1) << c.file << "\n" << r.out << r.log;
+        EXPECT_NE(r.log.find(c.logged), std::string::npos) << c.file << "\n" << r.log;
+    }
+    // The older section names run.
+    for (const char* section : {"Export", "Load", "Import", "Convert"}) {
+        std::string text = Session(set + "SelectedItems=a2023\r\n", "");
+        text.replace(1, 6, section);
+        WriteFile(dir.File("old.ula"), text);
+        TRun r = RunSheetmere(dir, {"session=old.ula", "dbtype=SQLite", "database=sales.db"});
+        EXPECT_EQ(r.code, 0) << section << "\n" << r.out << r.log;
+        EXPECT_EQ(Dump(dir.File("out/a2023.xlsx"))["a2023"].size(), 3u) << section;
+        std::remove(dir.File("out/a2023.xlsx").c_str());
+    }
+
+    WriteFile(dir.File("one.ula"), Session(set + "SelectedItems=a2024\r\n", SqliteSourceDb("sales.db")));
+    WriteFile(dir.File("ws.txt"), "\xEF\xBB\xBFone.ula\r\n\r\n  \r\none.ula\r\n");
+    TRun r = RunSheetmere(dir, {"workspace=ws.txt", "dbtype=SQLite", "database=sales.db"});
+    EXPECT_EQ(r.code, 0) << r.out << r.log;
+    EXPECT_EQ(r.log.find("not exists"), std::string::npos) << r.log;
+    EXPECT_TRUE(FileExists(dir.File("out/a2024.xlsx")));
 }

@@ -350,3 +350,94 @@ TEST_F(SessionFiles, SaveDialogNameRulesAndDump) {
     EXPECT_FALSE(manager.AskSave(s.get()));  // just saved, unchanged: no question
     EXPECT_EQ(asked, 1);
 }
+
+// Names that need quotes in the list of a set survive save and load, single or first and
+// last; names and texts holding "|" or "#" survive the "Fields" entries.
+TEST_F(SessionFiles, QuotedListsAndFieldTextsRoundTrip) {
+    const std::vector<std::vector<std::string>> lists = {
+        {"my table", "x", "other table"}, {"my table"}, {"a,b", "c \"d\""}, {"plain", "names"}};
+    for (const auto& names : lists) {
+        auto s = Factory.NewSession(TConvertTypeOptions::FromConvertType("TableSetToExcelSet"));
+        auto* choice = static_cast<TSchemaChoiceOptions*>(
+            static_cast<TNItemSourceSetOptions*>(s->SourceSetOptions())->Choice());
+        choice->ItemsOptions().SelectedItems = names;
+        s->SaveToFile(Dir.File("l.ula"));
+        auto back = Factory.OpenSession(Dir.File("l.ula"));
+        auto* c2 = static_cast<TSchemaChoiceOptions*>(
+            static_cast<TNItemSourceSetOptions*>(back->SourceSetOptions())->Choice());
+        EXPECT_EQ(c2->GetItems(), names) << ReadFile(Dir.File("l.ula"));
+        EXPECT_EQ(back->ItemCount(), static_cast<int>(names.size()));
+    }
+
+    auto s = Factory.NewSession(TConvertTypeOptions::FromConvertType("TableToExcel"));
+    TFileDestOptions* d = s->DestSetOptions()->DestOptions();
+    d->AddDestColumn("a|b", "", "", false);
+    d->AddDestColumn("c#d", "yyyy|mm#dd", "n/a#|x", false);
+    d->AddDestColumn("plain", "", "-", false);
+    s->SaveToFile(Dir.File("f.uld"));
+    auto back = Factory.OpenSession(Dir.File("f.uld"));
+    TFileDestOptions* d2 = back->DestSetOptions()->DestOptions();
+    EXPECT_EQ(d2->DestColumnNames, (std::vector<std::string>{"a|b", "c#d", "plain"}));
+    EXPECT_EQ(d2->DateFormats, d->DateFormats);
+    EXPECT_EQ(d2->NullIfs, d->NullIfs);
+    // Files without such characters read as before.
+    EXPECT_NE(ReadFile(Dir.File("f.uld")).find("|plain###-"), std::string::npos) << ReadFile(Dir.File("f.uld"));
+}
+
+// The item map and the source choice read the same keys, so older set files run the
+// tables they name, whichever key names them.
+TEST_F(SessionFiles, ItemMapAndChoiceAgreeOnOlderKeys) {
+    for (const char* line : {"SelectedItems=A,B", "SelectedTables=A,B", "Tables=A B", "TableMaps=1#A|0#X|True#B"}) {
+        WriteFile(Dir.File("old.ula"), std::string("[Unload]\r\nConvertType=TableSetToExcelSet\r\nSourceType=TableSet\r\n"
+                                                   "DestType=ExcelSet\r\n") + line + "\r\n");
+        auto s = Factory.OpenSession(Dir.File("old.ula"));
+        auto* choice = static_cast<TSchemaChoiceOptions*>(
+            static_cast<TNItemSourceSetOptions*>(s->SourceSetOptions())->Choice());
+        EXPECT_EQ(choice->GetItems(), (std::vector<std::string>{"A", "B"})) << line;
+        auto& items = static_cast<TNToNItemMapOptions*>(s->ItemMapOptions())->Items();
+        std::vector<std::string> mapped;
+        for (const auto& it : items) mapped.push_back(it.SourceName);
+        EXPECT_EQ(mapped, (std::vector<std::string>{"A", "B"})) << line;
+    }
+}
+
+// Session files that can not be recognised are refused with what is wrong; the older
+// section names load.
+TEST_F(SessionFiles, UnrecognisedSessionFilesAreRefusedOlderSectionsLoad) {
+    for (const char* section : {"Export", "Load", "Import", "Convert"}) {
+        WriteFile(Dir.File("old.uls"), std::string("[") + section +
+                                           "]\r\nConvertType=TableSetToExcel\r\nSourceType=TableSet\r\n"
+                                           "DestType=Excel\r\nSelectedItems=A,B\r\nDestFile=x.xlsx\r\n");
+        auto s = Factory.OpenSession(Dir.File("old.uls"));
+        EXPECT_EQ(s->ItemCount(), 2) << section;
+        EXPECT_EQ(s->DestSetOptions()->DestOptions()->DestFile(), "x.xlsx") << section;
+    }
+    const std::string body = "[Unload]\r\nConvertType=TableSetToExcel\r\nSourceType=TableSet\r\nDestType=Excel\r\n"
+                             "SelectedItems=A\r\n";
+    // One byte order mark is fine.
+    WriteFile(Dir.File("bom.uls"), "\xEF\xBB\xBF" + body);
+    EXPECT_EQ(Factory.OpenSession(Dir.File("bom.uls"))->ItemCount(), 1);
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : body) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    struct Case {
+        std::string file, text, error;
+    } cases[] = {
+        {"two.uls", "\xEF\xBB\xBF\xEF\xBB\xBF" + body, "has no session section"},
+        {"stray.uls", "xx" + body, "has no session section"},
+        {"none.uls", "SelectedItems=A\r\n", "has no session section"},
+        {"u16.uls", utf16, "is UTF-16 text"},
+        {"garbled.uls", "[Unload]\r\nConvertType=TableSetTo\x01xcel\r\nSourceType=TableSet\r\nDestType=Excel\r\n",
+         "has an unknown ConvertType"},
+        {"garbled2.uls", "[Unload]\r\nConvertType=Tablesettoexcel\r\n", "has an unknown ConvertType"},
+        {"q.ulq", "[Unload]\r\nSourceType=TableSet\r\nDestType=Excel\r\nSelectedItems=A\r\n",
+         "ConvertType QueryToExcel does not go with SourceType TableSet and DestType Excel."},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Dir.File(c.file), c.text);
+        std::string error = testsupport::ErrorOf([&] { Factory.OpenSession(Dir.File(c.file)); });
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.file << ": " << error;
+    }
+}
