@@ -1,5 +1,6 @@
 #include "session/ConvertItem.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/Exception.h"
@@ -71,11 +72,11 @@ void TConvertItem::Prepare() {
 void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions() {
     if (!RowsSelectOptions || !RowsSelectOptions->IsPart()) return;
     int total = FDataReader->RecordCount();
-    int skip = RowsSelectOptions->SkipRows;
+    int skip = std::max(0, RowsSelectOptions->SkipRows);
     if (total > 0 && total < skip + 1)
         throw Exception("Error: Skip rows (" + std::to_string(skip) + ") >= Total rows (" + std::to_string(total) +
                         ")");
-    FPartRowReader = std::make_unique<TPartRowDataReader>(FDataReader, skip + 1, RowsSelectOptions->LoadRows);
+    FPartRowReader = std::make_unique<TPartRowDataReader>(FDataReader, skip + 1, std::max(0, RowsSelectOptions->LoadRows));
     FDataReader = FPartRowReader.get();
 }
 

@@ -1,5 +1,7 @@
 #include "session/ConvertRowsSelectOptions.h"
 
+#include <algorithm>
+
 #include "session/MyIniFile.h"
 
 void TConvertRowsSelectOptions::SaveToFile(const std::string& fileName, const std::string& section) {
@@ -11,8 +13,9 @@ void TConvertRowsSelectOptions::SaveToFile(const std::string& fileName, const st
 void TConvertRowsSelectOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
     TMyIniFile ini(fileName);
     LoadRowsType = ini.ReadString(section, "LoadRowsType", "");
-    LoadRows = ini.ReadInteger(section, "LoadRows", 0);
-    SkipRows = ini.ReadInteger(section, "SkipRows", 0);
+    // A negative count means none (a range cannot start before the first row).
+    LoadRows = std::max(0, ini.ReadInteger(section, "LoadRows", 0));
+    SkipRows = std::max(0, ini.ReadInteger(section, "SkipRows", 0));
 }
 
 bool TConvertRowsSelectOptions::Equals(TDataConvertModel* other) {

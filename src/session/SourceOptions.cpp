@@ -140,10 +140,22 @@ std::vector<std::string> TSourceOptions::GetSelectedNames() {
 void TSourceOptions::CheckColumns() {
     for (const auto& c : Columns) {
         int v;
-        if (!TryStrToInt(c, v) || v >= static_cast<int>(FieldNames.size())) {
+        if (!TryStrToInt(c, v)) {
             Columns.clear();
             return;
         }
+    }
+    // A chosen column the table does not have is an error: dropped silently, the export
+    // would quietly take every column, or none.
+    const int count = static_cast<int>(FieldNames.size());
+    std::string name = GetItemName();
+    if (name.empty()) name = "the source";
+    for (const auto& c : Columns) {
+        int v = 0;
+        TryStrToInt(c, v);
+        if (v < 0 || v >= count)
+            throw Exception("Column position " + std::to_string(static_cast<long long>(v) + 1) + " is outside " + name +
+                            ", which has " + std::to_string(count) + " columns.");
     }
 }
 

@@ -185,3 +185,36 @@ TEST(SessionShapes, NoSuccessWithoutAFile) {
     EXPECT_EQ(r.log.find("not exists"), std::string::npos) << r.log;
     EXPECT_TRUE(FileExists(dir.File("out/a2024.xlsx")));
 }
+
+// A chosen column the table does not have fails and names the position and the table's
+// column count; negative row counts read as none.
+TEST(SessionShapes, ColumnPositionsAndRowCountsOutsideTheTable) {
+    TempDir dir;
+    MakeSqliteFile(dir.File("six.db"),
+                   "create table six (a int, b int, c int, d int, e int, f int);"
+                   "insert into six values (1,2,3,4,5,6), (2,2,3,4,5,6), (3,2,3,4,5,6), (4,2,3,4,5,6),"
+                   " (5,2,3,4,5,6), (6,2,3,4,5,6);");
+    auto keys = [](const std::string& extra) {
+        return "ConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceTable=six\r\n"
+               "DestFile=six.xlsx\r\nSheetName=six\r\nSaveType=Replace\r\nRecordLimit=0\r\n" + extra;
+    };
+    struct Case {
+        std::string extra;
+        int code;
+        std::string logged;
+    } cases[] = {
+        {"Columns=0\r\n", 1, "Column position 0 is outside six, which has 6 columns."},
+        {"Columns=2|-1\r\n", 1, "Column position -1 is outside six, which has 6 columns."},
+        {"Columns=1|7\r\n", 1, "Column position 7 is outside six, which has 6 columns."},
+        {"Columns=6|1\r\n", 0, "] 6 records"},
+        {"LoadRowsType=Part\r\nSkipRows=-1\r\nLoadRows=10\r\n", 0, "] 6 records"},
+        {"LoadRowsType=Part\r\nSkipRows=2\r\nLoadRows=-5\r\n", 0, "] 0 records"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.File("six.uld"), Session(keys(c.extra), SqliteSourceDb("six.db")));
+        TRun r = RunSheetmere(dir, {"session=six.uld"});
+        EXPECT_EQ(r.code, c.code) << c.extra << r.out << r.log;
+        EXPECT_NE(r.log.find(c.logged), std::string::npos) << c.extra << r.log;
+        EXPECT_EQ(r.log.find("syntax error"), std::string::npos) << c.extra << r.log;
+    }
+}
