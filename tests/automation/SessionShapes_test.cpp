@@ -218,3 +218,25 @@ TEST(SessionShapes, ColumnPositionsAndRowCountsOutsideTheTable) {
         EXPECT_EQ(r.log.find("syntax error"), std::string::npos) << c.extra << r.log;
     }
 }
+
+// The database type comes from the same reading of the arguments as everything else:
+// values trimmed, the first of a name counts.
+TEST(SessionShapes, DatabaseTypeReadLikeEveryOtherArgument) {
+    TempDir dir;
+    MakeSqliteFile(dir.File("sales.db"), kSalesSql);
+    WriteFile(dir.File("t.uld"),
+              Session("ConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceTable=a2023\r\n"
+                      "DestFile=t.xlsx\r\nSheetName=t\r\nSaveType=Replace\r\nRecordLimit=0\r\n",
+                      SqliteSourceDb("sales.db")));
+    const std::vector<std::vector<std::string>> runs = {
+        {"session= t.uld"},
+        {"session=t.uld ", "session=other.uld"},
+        {"dbtype= SQLite ", "database=sales.db", "session=t.uld", "dbtype=Oracle"},
+    };
+    for (const auto& args : runs) {
+        std::remove(dir.File("t.xlsx").c_str());
+        TRun r = RunSheetmere(dir, args);
+        EXPECT_EQ(r.code, 0) << args[0] << "\n" << r.out << r.log;
+        EXPECT_TRUE(FileExists(dir.File("t.xlsx"))) << args[0];
+    }
+}

@@ -107,9 +107,12 @@ TEST_F(SqliteSource, ListsTablesAndReadsStructureAndSamples) {
     back.Describe(described);
     EXPECT_NE(described.find("Source:DB: "), std::string::npos);
 
-    // A stored position beyond the table's columns drops the selection: every column goes.
+    // A stored position beyond the table's columns is an error naming it and the count;
+    // no selection means every column.
     back.Columns = {"7"};
     back.SelectedColumnNames.clear();
+    EXPECT_EQ(testsupport::ErrorOf([&] { back.PrepareConvert(); }), "Column position 8 is outside t, which has 4 columns.");
+    back.Columns.clear();
     back.PrepareConvert();
     EXPECT_EQ(back.Columns.size(), 4u);
     EXPECT_EQ(static_cast<TDBReader*>(back.DataReader())->SQL, "select \"a\",\"b\",\"c\",\"d\" from \"t\"");
