@@ -129,10 +129,20 @@ void TDBLogonOption::WriteRegistryValues(TRegistry& reg) {
         reg.WriteString("SSHPassword", SSH->SSHSavePassword && !SSH->SSHPassword.empty()
                                            ? EncryptPassword(SSH->SSHPassword)
                                            : "");
+        // A key back at its default is removed: left from an earlier key logon it would be
+        // read back with the password logon.
         if (SSH->SSHAuthentication != "Password" && !SSH->SSHAuthentication.empty())
             reg.WriteString("SSHAuthentication", SSH->SSHAuthentication);
-        if (!SSH->SSHPrivateKeyFile.empty()) reg.WriteString("SSHPrivateKeyFile", SSH->SSHPrivateKeyFile);
-        if (!SSH->SSHKnownHostsFile.empty()) reg.WriteString("SSHKnownHostsFile", SSH->SSHKnownHostsFile);
+        else
+            reg.DeleteValue("SSHAuthentication");
+        if (!SSH->SSHPrivateKeyFile.empty())
+            reg.WriteString("SSHPrivateKeyFile", SSH->SSHPrivateKeyFile);
+        else
+            reg.DeleteValue("SSHPrivateKeyFile");
+        if (!SSH->SSHKnownHostsFile.empty())
+            reg.WriteString("SSHKnownHostsFile", SSH->SSHKnownHostsFile);
+        else
+            reg.DeleteValue("SSHKnownHostsFile");
     }
 }
 
@@ -168,10 +178,19 @@ void TDBLogonOption::WriteIniValues(TIniFile& ini, const std::string& section) {
         ini.WriteBool(section, "SSHPasswordEncrypted", true);
         ini.WriteString(section, "SSHPassword", SSH->SSHPassword.empty() ? "" : EncryptPassword(SSH->SSHPassword));
         if (!SSH->SSHPassword.empty()) ini.SetPrivate(true);
-        // Only when used, so that files of password logons keep their six keys.
+        // Only when used, so that files of password logons keep their six keys; one left
+        // from an earlier key logon is removed.
         if (SSH->SSHAuthentication != "Password" && !SSH->SSHAuthentication.empty())
             ini.WriteString(section, "SSHAuthentication", SSH->SSHAuthentication);
-        if (!SSH->SSHPrivateKeyFile.empty()) ini.WriteString(section, "SSHPrivateKeyFile", SSH->SSHPrivateKeyFile);
-        if (!SSH->SSHKnownHostsFile.empty()) ini.WriteString(section, "SSHKnownHostsFile", SSH->SSHKnownHostsFile);
+        else
+            ini.DeleteKey(section, "SSHAuthentication");
+        if (!SSH->SSHPrivateKeyFile.empty())
+            ini.WriteString(section, "SSHPrivateKeyFile", SSH->SSHPrivateKeyFile);
+        else
+            ini.DeleteKey(section, "SSHPrivateKeyFile");
+        if (!SSH->SSHKnownHostsFile.empty())
+            ini.WriteString(section, "SSHKnownHostsFile", SSH->SSHKnownHostsFile);
+        else
+            ini.DeleteKey(section, "SSHKnownHostsFile");
     }
 }

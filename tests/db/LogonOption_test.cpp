@@ -326,3 +326,36 @@ TEST(LogonOption, Validate) {
         EXPECT_EQ(o->ErrorMessage, c.message);
     }
 }
+
+// A logon saved again after it went from key to password authentication keeps nothing of
+// the key logon, in a session file and in the registry alike.
+TEST(LogonOption, KeysBackAtTheirDefaultAreRemoved) {
+    TempDir dir;
+    std::string store = dir.File("registry.ini");
+    std::string file = dir.File("job.uld");
+    for (bool registry : {false, true}) {
+        SCOPED_TRACE(registry ? "registry" : "session file");
+        auto o = MakeOption("PostgreSQL", store);
+        o->UseSSH = true;
+        o->SSH->SSHHost = "gate";
+        o->SSH->SSHAuthentication = "PublicKey";
+        o->SSH->SSHPrivateKeyFile = "/keys/id_ed25519";
+        o->SSH->SSHKnownHostsFile = "/etc/sheetmere/known_hosts";
+        auto save = [&] { registry ? o->SaveToRegistry("me@gate") : o->SaveToIni(file, "SourceDB"); };
+        save();
+        o->SSH->SSHAuthentication = "Password";
+        o->SSH->SSHPrivateKeyFile.clear();
+        o->SSH->SSHKnownHostsFile.clear();
+        o->SSH->SSHPassword = "pw";
+        save();
+        auto back = MakeOption("PostgreSQL", store);
+        registry ? back->LoadFromRegistry("me@gate") : back->LoadFromIni(file, "SourceDB");
+        EXPECT_EQ(back->SSH->SSHAuthentication, "Password");
+        EXPECT_EQ(back->SSH->SSHPrivateKeyFile, "");
+        EXPECT_EQ(back->SSH->SSHKnownHostsFile, "");
+        EXPECT_EQ(back->SSH->SSHHost, "gate");
+        std::string text = testsupport::ReadFile(registry ? store : file);
+        for (const char* key : {"SSHAuthentication", "SSHPrivateKeyFile", "SSHKnownHostsFile"})
+            EXPECT_EQ(text.find(key), std::string::npos) << key << "\n" << text;
+    }
+}
