@@ -50,6 +50,8 @@ bool TCmdLineProcessor::ParseArguments() {
     FLogAppender = std::make_unique<TFileLogAppender>(FLogFileName);
     FLogAppender->SetInfoLevel();
     FLogger->AddAppender(FLogAppender.get());
+    // Standard error has had them already; the log of an unattended run keeps them too.
+    for (const auto& warning : ::ParseArguments(FArguments).Warnings) FLogger->Log(llWarn, warning);
     return true;
 }
 
@@ -71,14 +73,6 @@ void TCmdLineProcessor::Error(const std::string& logText, const std::string& pla
     }
 }
 
-void TCmdLineProcessor::Warning(const std::string& text) {
-    PrintWarning(text);
-    try {
-        FLogger->Log(llWarn, text);
-    } catch (const std::exception& e) {
-        PrintError(e.what());
-    }
-}
 
 bool TCmdLineProcessor::Execute() {
     if (!ParseArguments()) return false;

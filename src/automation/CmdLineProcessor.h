@@ -44,7 +44,6 @@ public:
     // An error: the log line as the log has always had it, and on standard error the
     // same words or plainer ones (an absolute path where the log names the file as given).
     void Error(const std::string& logText, const std::string& plainText = "");
-    void Warning(const std::string& text);
 
     // The folder the program was started in; relative arguments resolve against it.
     const std::string& StartFolder() const { return FStartFolder; }
