@@ -31,7 +31,11 @@ public:
     virtual bool ReturnsRows() const = 0;
     virtual std::int64_t RowsAffected() const = 0;
     virtual const std::vector<TFieldDef>& Fields() const = 0;
-    virtual bool Fetch() = 0;  // moves to the next row; false at the end
+    // Moves to the next row; false at the end. A failure never leaves the previous row
+    // current: EDBFatalReadError (db/DBErrors.h) when the cursor can not go on (the
+    // connection is lost, the server ended the cursor); any other exception when that
+    // one row could not be read, the cursor being past it.
+    virtual bool Fetch() = 0;
     virtual bool IsNull(int index) const = 0;
     virtual std::string_view Text(int index) = 0;  // "" for NULL
     // Raw bytes of a binary value (the text is upper-case hex).

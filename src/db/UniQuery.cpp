@@ -7,6 +7,7 @@
 
 #include "base/Exception.h"
 #include "base/StrUtil.h"
+#include "db/DBErrors.h"
 #include "db/UniConnection.h"
 #include "db/UniProvider.h"
 #include "db/ValueText.h"
@@ -163,7 +164,17 @@ void TUniQuery::Close() {
 
 void TUniQuery::Next() {
     if (FEof) return;
-    if (FCursor->Fetch())
+    bool more = false;
+    try {
+        more = FCursor->Fetch();
+    } catch (const EDBFatalReadError&) {
+        FEof = true;  // nothing more will come: no reader may take the old row again
+        throw;
+    } catch (...) {
+        ++FRecNo;  // that row is passed over
+        throw;
+    }
+    if (more)
         ++FRecNo;
     else
         FEof = true;

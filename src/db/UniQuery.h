@@ -60,6 +60,7 @@ public:
     void Close();
     bool Active() const { return FCursor != nullptr; }
     bool Eof() const { return FEof; }
+    // Raises what the cursor's Fetch raises; after EDBFatalReadError the query is at its end.
     void Next();
     std::int64_t RecNo() const { return FRecNo; }           // 1-based; 0 before the first
     std::int64_t RecordCount();                             // -1 when unknown (counting off)

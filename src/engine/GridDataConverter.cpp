@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "db/DBErrors.h"
 #include "engine/BadFileCreator.h"
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"
@@ -65,6 +66,7 @@ bool TGridDataConverter::IsTotalUnknown() { return FStatus->Total < 0 || FReader
 
 void TGridDataConverter::StartConvert() {
     FStopRequested = false;
+    FRowMissing = false;
     FLoggedErrors = 0;
     CalcTotalRows();
     FStatus->Start();
@@ -86,22 +88,38 @@ void TGridDataConverter::StartConvert() {
 bool TGridDataConverter::HasNext() { return FReader->HasNext(); }
 
 void TGridDataConverter::Next() {
+    FRowMissing = false;
     try {
         FReader->Next();
+    } catch (const EDBFatalReadError& e) {
+        FatalReadError(e);
     } catch (const std::exception& e) {
         HandleReadError(e);
+        // The reader is past that row; what it still holds is the row before, which
+        // must not be written a second time.
+        FRowMissing = true;
     }
+}
+
+void TGridDataConverter::FatalReadError(const std::exception& e) {
+    FStatus->Errors += 1;
+    RecordItemError(std::string("Read Data Error, at: ") + FReader->PositionText() + ": " + e.what());
+    throw EDBFatalReadError(e.what());
 }
 
 int TGridDataConverter::CurrentIndex() { return FReader->CurrentIndex(); }
 
 void TGridDataConverter::ConvertOneRecord() {
+    if (FRowMissing) return;  // counted as a read error when Next failed
     FWriter->BeginRecord();
     // Values pass in the source's own kind: numbers are not rendered as text only to be
     // parsed back by the writer.
     for (int i = 0; i < FColumnCount; ++i) {
         try {
             FReader->FilteredNative(i, FValue, FValueBuffer);
+        } catch (const EDBFatalReadError& e) {
+            Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
+            FatalReadError(e);
         } catch (const std::exception& e) {
             Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
             HandleReadError(e);

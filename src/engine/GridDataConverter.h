@@ -45,6 +45,9 @@ public:
 
 protected:
     void HandleReadError(const std::exception& e);
+    // The source can not go on (connection lost, cursor ended): the item stops as failed,
+    // before the writer saves anything.
+    [[noreturn]] void FatalReadError(const std::exception& e);
     void HandleSetValueError(const std::exception& e, int column, const std::string& value);
     void HandleWriteError(const std::exception& e);
     void RecordRowError(const std::string& text, const std::string& message);
@@ -66,4 +69,6 @@ private:
     int FColumnCount = 0;
     TNativeValue FValue;      // the value being moved, and the text it may point into
     std::string FValueBuffer;
+    // The last Next failed on its row: there is no current row to convert.
+    bool FRowMissing = false;
 };

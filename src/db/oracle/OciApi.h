@@ -41,6 +41,7 @@ constexpr sword OCI_INVALID_HANDLE = -2;
 // Modes.
 constexpr ub4 OCI_DEFAULT = 0x00;
 constexpr ub4 OCI_THREADED = 0x01;
+constexpr ub4 OCI_OBJECT = 0x02;        // environment: named types (XMLType) can be described
 constexpr ub4 OCI_SYSDBA = 0x02;       // OCISessionBegin
 constexpr ub4 OCI_SYSOPER = 0x04;
 constexpr ub4 OCI_DESCRIBE_ONLY = 0x10;  // OCIStmtExecute
@@ -70,6 +71,8 @@ constexpr ub4 OCI_ATTR_NAME = 4;           // parameter: column name
 constexpr ub4 OCI_ATTR_PRECISION = 5;      // parameter: sb2 (implicit describe)
 constexpr ub4 OCI_ATTR_SCALE = 6;          // parameter: sb1
 constexpr ub4 OCI_ATTR_IS_NULL = 7;        // parameter: ub1
+constexpr ub4 OCI_ATTR_TYPE_NAME = 8;      // parameter: name of a named type
+constexpr ub4 OCI_ATTR_SCHEMA_NAME = 9;    // parameter: its schema
 constexpr ub4 OCI_ATTR_SERVER = 6;         // service context
 constexpr ub4 OCI_ATTR_SESSION = 7;        // service context
 constexpr ub4 OCI_ATTR_ROW_COUNT = 9;      // statement: ub4
@@ -82,6 +85,7 @@ constexpr ub4 OCI_ATTR_CHARSET_FORM = 32;  // parameter: ub1
 constexpr ub4 OCI_ATTR_ROWS_FETCHED = 197; // statement: ub4 rows of the last fetch
 constexpr ub4 OCI_ATTR_CHAR_USED = 285;    // parameter: ub1
 constexpr ub4 OCI_ATTR_CHAR_SIZE = 286;    // parameter: ub2 length in characters
+constexpr ub4 OCI_ATTR_CALL_TIMEOUT = 531; // service context: ub4 milliseconds per round trip (client 18+)
 
 constexpr ub2 OCI_STMT_SELECT = 1;
 constexpr ub1 SQLCS_IMPLICIT = 1;
@@ -108,14 +112,21 @@ constexpr ub2 SQLT_AFC = 96;      // CHAR, NCHAR
 constexpr ub2 SQLT_IBFLOAT = 100; // BINARY_FLOAT
 constexpr ub2 SQLT_IBDOUBLE = 101;// BINARY_DOUBLE
 constexpr ub2 SQLT_RDD = 104;     // ROWID descriptor
+constexpr ub2 SQLT_NTY = 108;     // named type: object types, XMLType
+constexpr ub2 SQLT_REF = 110;
+constexpr ub2 SQLT_NCO = 122;     // named collection
 constexpr ub2 SQLT_CLOB = 112;    // CLOB, NCLOB
 constexpr ub2 SQLT_BLOB = 113;
 constexpr ub2 SQLT_BFILE = 114;
-constexpr ub2 SQLT_INTERVAL_YM = 182;
-constexpr ub2 SQLT_INTERVAL_DS = 183;
+constexpr ub2 SQLT_JSON = 119;    // JSON (21c and later)
+// A select-list describe gives the external codes 189/190, not the dictionary's 182/183.
+constexpr ub2 SQLT_INTERVAL_YM = 189;
+constexpr ub2 SQLT_INTERVAL_DS = 190;
 constexpr ub2 SQLT_TIMESTAMP = 187;
 constexpr ub2 SQLT_TIMESTAMP_TZ = 188;
 constexpr ub2 SQLT_TIMESTAMP_LTZ = 232;
+constexpr ub2 SQLT_BOL = 252;     // BOOLEAN (23ai)
+constexpr ub2 OCI_TYPECODE_UROWID = 208;  // what a describe gives for a UROWID column
 
 // The functions, as pointer types.
 using OCIEnvNlsCreate_t = sword (*)(OCIEnv** envhpp, ub4 mode, void* ctxp, void* (*malocfp)(void*, size_t),

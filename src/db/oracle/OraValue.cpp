@@ -101,8 +101,8 @@ std::string OraVarNumToText(const unsigned char* bytes, std::size_t bufferSize) 
 }
 
 std::string OraDateToText(const unsigned char* b) {
-    const int century = b[0] - 100, yearInCentury = b[1] - 100;
-    const int year = century * 100 + (century < 0 ? -yearInCentury : yearInCentury);
+    // Both bytes are excess-100 and carry the sign: 4712 BC is 53,88, i.e. -47 and -12.
+    const int year = (b[0] - 100) * 100 + (b[1] - 100);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d %02d:%02d:%02d", year < 0 ? "-" : "", year < 0 ? -year : year,
                   b[2], b[3], b[4] - 1, b[5] - 1, b[6] - 1);
@@ -124,14 +124,19 @@ std::string HexText(const void* data, std::size_t size) {
 }
 
 std::string TrimTimestampFraction(std::string_view text) {
-    // The fraction follows the seconds: "yyyy-mm-dd hh:mm:ss." is 20 characters.
+    // A signed year (SYYYY) comes with a blank before years of the common era and a
+    // "-" before earlier ones; the blank goes, the sign stays.
+    if (!text.empty() && text[0] == ' ') text.remove_prefix(1);
     std::string result(text);
-    if (result.size() >= 20 && result[19] == '.') {
-        std::size_t end = 20;
+    const std::size_t sign = !result.empty() && result[0] == '-' ? 1 : 0;
+    // The fraction follows the seconds: "yyyy-mm-dd hh:mm:ss." is 20 characters.
+    const std::size_t point = 19 + sign;
+    if (result.size() >= point + 1 && result[point] == '.') {
+        std::size_t end = point + 1;
         while (end < result.size() && result[end] >= '0' && result[end] <= '9') ++end;
         std::size_t keep = end;
-        while (keep > 20 && result[keep - 1] == '0') --keep;
-        if (keep == 20) keep = 19;  // nothing left of the fraction: drop the point
+        while (keep > point + 1 && result[keep - 1] == '0') --keep;
+        if (keep == point + 1) keep = point;  // nothing left of the fraction: drop the point
         result.erase(keep, end - keep);
     }
     // A zone "+hh:00" is written "+hh".

@@ -14,7 +14,8 @@ std::string OraNumberToText(const unsigned char* bytes, std::size_t length);
 std::string OraVarNumToText(const unsigned char* bytes, std::size_t bufferSize);
 
 // The 7-byte DATE form (century and year in excess-100, month, day, hour+1, minute+1,
-// second+1) as "yyyy-mm-dd hh:mm:ss". Years before the common era get a "-" sign.
+// second+1) as "yyyy-mm-dd hh:mm:ss". Years before the common era get a "-" sign
+// (bytes 53,88,1,1,1,1,1 are "-4712-01-01 00:00:00").
 std::string OraDateToText(const unsigned char* bytes);
 
 // BINARY_FLOAT / BINARY_DOUBLE: the shortest digits that read back as the same value,
@@ -28,5 +29,6 @@ std::string HexText(const void* data, std::size_t size);
 
 // A timestamp text "yyyy-mm-dd hh:mm:ss.fffffffff[+hh:mm]" with the trailing zeros of its
 // fraction removed (the "." too when nothing is left) and a zone of whole hours written
-// "+hh": "2024-01-02 03:04:05.250000+01:00" gives "2024-01-02 03:04:05.25+01".
+// "+hh": "2024-01-02 03:04:05.250000+01:00" gives "2024-01-02 03:04:05.25+01". A signed
+// year keeps its "-" and loses the blank that stands for "+" (" 2024-..." gives "2024-...").
 std::string TrimTimestampFraction(std::string_view text);

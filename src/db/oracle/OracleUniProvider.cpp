@@ -4,9 +4,17 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "app/Logger.h"
+#include "app/Settings.h"
 #include "base/Exception.h"
+#include "db/DBErrors.h"
 #include "db/oracle/OciLibrary.h"
 #include "db/oracle/OraValue.h"
 #include "base/StrUtil.h"
@@ -65,7 +73,25 @@ struct TColumn {
     std::vector<sb2> Indicators;
     std::vector<ub2> Lengths;
     std::vector<OCILobLocator*> Lobs;
+    bool Text = false;         // a character value: cut only between characters
+    bool TruncationReported = false;
 };
+
+// Most bytes one defined value may take: the lengths OCIDefineByPos returns are ub2.
+constexpr sb4 kMaxDefineBytes = 65532;
+
+// The length of the longest prefix of p[0..n) that ends with a whole UTF-8 character.
+size_t WholeUtf8Prefix(const unsigned char* p, size_t n) {
+    size_t i = n, continuation = 0;
+    while (i > 0 && continuation < 3 && (p[i - 1] & 0xC0) == 0x80) {
+        --i;
+        ++continuation;
+    }
+    if (i == 0) return n;
+    const unsigned char lead = p[i - 1];
+    const size_t need = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    return continuation + 1 >= need ? n : i - 1;
+}
 
 }  // namespace
 
@@ -129,6 +155,92 @@ std::string OracleLogonHint(int code) {
     }
 }
 
+std::string OracleAliasDescriptor(const std::string& folder, const std::string& alias) {
+    if (folder.empty() || alias.empty()) return "";
+    std::ifstream in(folder + (folder.back() == '/' ? "" : "/") + "tnsnames.ora");
+    if (!in) return "";
+    std::string text, line;
+    while (std::getline(in, line)) {
+        std::string t = TrimSpace(line);
+        if (!t.empty() && t[0] == '#') continue;
+        size_t hash = line.find('#');  // a comment after an entry
+        text += (hash == std::string::npos ? line : line.substr(0, hash)) + "\n";
+    }
+    const std::string wanted = UpperCase(TrimSpace(alias));
+    size_t i = 0;
+    while (i < text.size()) {
+        // Names up to "=" at depth 0 ("A, B.EXAMPLE.COM ="), then one parenthesised value.
+        size_t eq = text.find('=', i);
+        if (eq == std::string::npos) return "";
+        std::string names = text.substr(i, eq - i);
+        size_t open = text.find('(', eq);
+        if (open == std::string::npos) return "";
+        int depth = 0;
+        size_t end = open;
+        for (; end < text.size(); ++end) {
+            if (text[end] == '(') ++depth;
+            else if (text[end] == ')' && --depth == 0) break;
+        }
+        if (end >= text.size()) return "";
+        std::stringstream list(names);
+        std::string name;
+        while (std::getline(list, name, ',')) {
+            std::string n = UpperCase(TrimSpace(name));
+            if (n == wanted || n == wanted + ".WORLD") {
+                std::string value = text.substr(open, end - open + 1);
+                std::string compact;  // one line, as the client takes a descriptor
+                for (char ch : value)
+                    if (ch != '\n' && ch != '\r') compact += ch;
+                return compact;
+            }
+        }
+        i = end + 1;
+    }
+    return "";
+}
+
+std::string OracleMachineTimeZone(bool region) {
+    auto safe = [](const std::string& z) {
+        return !z.empty() && z.size() < 64 && z.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/_+-") == std::string::npos;
+    };
+    if (region) {
+        std::string zone;
+        const char* tz = std::getenv("TZ");
+        if (tz && *tz) {
+            zone = tz;
+            if (zone[0] == ':') zone.erase(0, 1);
+            size_t info = zone.find("zoneinfo/");
+            if (info != std::string::npos) zone.erase(0, info + 9);
+            // A POSIX rule ("CET-1CEST") names no region: the offset stands for it.
+            if (zone.find('/') == std::string::npos && zone != "UTC" && zone != "GMT") zone.clear();
+        } else {
+            char target[512];
+            ssize_t n = readlink("/etc/localtime", target, sizeof target - 1);
+            if (n > 0) {
+                std::string link(target, static_cast<size_t>(n));
+                size_t info = link.find("zoneinfo/");
+                if (info != std::string::npos) zone = link.substr(info + 9);
+            }
+        }
+        if (safe(zone)) return zone;
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    long offset = local.tm_gmtoff / 60;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
+    return buf;
+}
+
+int OracleCallTimeoutSeconds() {
+    std::string text = TrimSpace(ReadConfigString("Oracle", "CallTimeout", "900"));
+    char* end = nullptr;
+    long seconds = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || !end || *end || seconds < 0) return 900;
+    return static_cast<int>(std::min<long>(seconds, 4294967));  // milliseconds fit in a ub4
+}
+
 // ---- Cursor ---------------------------------------------------------------------
 
 class TOracleUniCursor : public TProviderCursor {
@@ -179,31 +291,55 @@ public:
             FCacheValid.assign(FFields.size(), false);
             return true;
         }
-        if (FDone) return false;
+        // The rows the failing fetch did deliver are read; now its error.
+        if (FPendingError) {
+            std::exception_ptr error = FPendingError;
+            FPendingError = nullptr;
+            NoRow();
+            std::rethrow_exception(error);
+        }
+        if (FDone) {
+            NoRow();
+            return false;
+        }
         const TOciLibrary& lib = FOwner->Library();
         sword rc = lib.StmtFetch2(FStmt, FOwner->ErrorHandle(), static_cast<ub4>(FOptions.FetchRows), OCI_FETCH_NEXT, 0,
                                   OCI_DEFAULT);
+        NoRow();  // until the new batch is known, no row of the old one is current
+        std::exception_ptr error;
         if (rc == OCI_NO_DATA) {
             FDone = true;  // the last batch may still hold rows
-        } else if (rc != OCI_SUCCESS_WITH_INFO) {
-            FOwner->Check(rc, "fetch");
+        } else if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
+            try {
+                FOwner->Check(rc, "fetch");
+            } catch (const EDBFatalReadError&) {
+                FDone = true;
+                error = std::current_exception();
+            } catch (...) {
+                error = std::current_exception();
+            }
         }
         ub4 fetched = 0;
-        FOwner->Check(lib.AttrGet(FStmt, OCI_HTYPE_STMT, &fetched, nullptr, OCI_ATTR_ROWS_FETCHED, FOwner->ErrorHandle()),
-                      "rows fetched");
-        FRowsInBatch = static_cast<int>(fetched);
-        FRow = 0;
-        FCacheValid.assign(FFields.size(), false);
-        if (FRowsInBatch == 0) {
+        if (lib.AttrGet(FStmt, OCI_HTYPE_STMT, &fetched, nullptr, OCI_ATTR_ROWS_FETCHED, FOwner->ErrorHandle()) != OCI_SUCCESS)
+            fetched = 0;
+        if (fetched > static_cast<ub4>(FOptions.FetchRows)) fetched = 0;
+        if (fetched == 0) {
+            if (error) std::rethrow_exception(error);
             FDone = true;
             return false;
         }
+        FPendingError = error;
+        FRowsInBatch = static_cast<int>(fetched);
+        FRow = 0;
+        FCacheValid.assign(FFields.size(), false);
+        CheckTruncation();
         return true;
     }
 
-    bool IsNull(int i) const override { return FColumns[i].Indicators[FRow] == -1; }
+    bool IsNull(int i) const override { return FRow < 0 || FColumns[i].Indicators[FRow] == -1; }
 
     std::string_view Text(int i) override {
+        if (FRow < 0) throw Exception("No current row");
         if (FCacheValid[i]) return FCache[i];
         FCache[i] = IsNull(i) ? std::string() : Format(i);
         FCacheValid[i] = true;
@@ -211,6 +347,7 @@ public:
     }
 
     std::string Bytes(int i) override {
+        if (FRow < 0) throw Exception("No current row");
         if (IsNull(i)) return {};
         const TColumn& c = FColumns[i];
         if (c.DefineType == SQLT_BLOB) return ReadLob(c);
@@ -222,12 +359,43 @@ public:
 private:
     const unsigned char* Value(const TColumn& c) const { return c.Buffer.data() + static_cast<size_t>(FRow) * c.Size; }
 
+    void NoRow() {
+        FRowsInBatch = 0;
+        FRow = -1;
+    }
+
+    // A value longer than its buffer arrives cut, with its full length (or -2) in the
+    // indicator. Text is cut back to a whole character, and the cut is reported once
+    // per column, naming it.
+    void CheckTruncation() {
+        for (size_t i = 0; i < FColumns.size(); ++i) {
+            TColumn& c = FColumns[i];
+            if (c.DefineType != SQLT_CHR && c.DefineType != SQLT_BIN && c.DefineType != SQLT_LBI) continue;
+            for (int r = 0; r < FRowsInBatch; ++r) {
+                const sb2 ind = c.Indicators[r];
+                if (ind != -2 && (ind <= 0 || ind <= c.Lengths[r])) continue;
+                if (c.Text) {
+                    const unsigned char* v = c.Buffer.data() + static_cast<size_t>(r) * c.Size;
+                    c.Lengths[r] = static_cast<ub2>(WholeUtf8Prefix(v, c.Lengths[r]));
+                }
+                if (!c.TruncationReported) {
+                    c.TruncationReported = true;
+                    GlobalLog().Log(llWarn, "Oracle column \"" + FFields[i].Name + "\": a value longer than " +
+                                                std::to_string(c.Size) + " bytes was cut to what could be read (" +
+                                                (ind == -2 ? std::string("more than 32767") : std::to_string(ind)) +
+                                                " bytes at the server)");
+                }
+            }
+        }
+    }
+
     std::string Format(int i) {
         const TColumn& c = FColumns[i];
         const unsigned char* v = Value(c);
         switch (c.DefineType) {
         case SQLT_VNU: return OraVarNumToText(v, static_cast<size_t>(c.Size));
         case SQLT_DAT: return OraDateToText(v);
+        case SQLT_BOL: { int b; std::memcpy(&b, v, sizeof b); return b ? "True" : "False"; }
         case SQLT_BFLOAT: { float f; std::memcpy(&f, v, sizeof f); return BinaryFloatText(f); }
         case SQLT_BDOUBLE: { double d; std::memcpy(&d, v, sizeof d); return BinaryDoubleText(d); }
         case SQLT_BIN:
@@ -299,14 +467,28 @@ private:
             lib.AttrGet(param, OCI_DTYPE_PARAM, &form, nullptr, OCI_ATTR_CHARSET_FORM, err);
             lib.AttrGet(param, OCI_DTYPE_PARAM, &charUsed, nullptr, OCI_ATTR_CHAR_USED, err);
             lib.AttrGet(param, OCI_DTYPE_PARAM, &charSize, nullptr, OCI_ATTR_CHAR_SIZE, err);
-            lib.DescriptorFree(param, OCI_DTYPE_PARAM);
+            // The name lives in the descriptor's memory: copied before it is freed.
             f.Name = name ? std::string(reinterpret_cast<const char*>(name), nameLen) : std::string();
+            std::string typeName;  // of a named type, "SCHEMA.NAME"
+            if (type == SQLT_NTY || type == SQLT_REF || type == SQLT_NCO) {
+                OraText* text = nullptr;
+                ub4 len = 0;
+                if (lib.AttrGet(param, OCI_DTYPE_PARAM, &text, &len, OCI_ATTR_SCHEMA_NAME, err) == OCI_SUCCESS && text && len)
+                    typeName = std::string(reinterpret_cast<const char*>(text), len) + ".";
+                text = nullptr;
+                len = 0;
+                if (lib.AttrGet(param, OCI_DTYPE_PARAM, &text, &len, OCI_ATTR_TYPE_NAME, err) == OCI_SUCCESS && text)
+                    typeName += std::string(reinterpret_cast<const char*>(text), len);
+            }
+            lib.DescriptorFree(param, OCI_DTYPE_PARAM);
             c.OciType = type;
             c.CharsetForm = form ? form : SQLCS_IMPLICIT;
             const bool national = form == SQLCS_NCHAR;
             const int chars = charUsed || national ? charSize : dataSize;
             // UTF-8 needs up to 4 bytes for a character of any server character set.
-            const sb4 textBytes = std::clamp<sb4>(std::max<sb4>(dataSize, charSize) * 4, 16, 65532);
+            // Byte semantics in a single-byte database still means up to 4 bytes a character
+            // here, so the larger of both sizes counts.
+            const sb4 textBytes = std::clamp<sb4>(std::max<sb4>(dataSize, charSize) * 4, 16, kMaxDefineBytes);
             switch (type) {
             case SQLT_NUM:
                 c.DefineType = SQLT_VNU; c.Size = 22;
@@ -332,7 +514,7 @@ private:
             case SQLT_TIMESTAMP:
             case SQLT_TIMESTAMP_TZ:
             case SQLT_TIMESTAMP_LTZ:
-                c.DefineType = SQLT_CHR; c.Size = 80;
+                c.DefineType = SQLT_CHR; c.Size = 80; c.Text = true;
                 // Local-time-zone values arrive in the session's zone, without one.
                 f.DataType = type == SQLT_TIMESTAMP_TZ ? ftTimeStampOffset : ftTimeStamp;
                 f.NativeType = type == SQLT_TIMESTAMP ? "TIMESTAMP" : type == SQLT_TIMESTAMP_TZ ? "TIMESTAMP WITH TIME ZONE"
@@ -340,22 +522,47 @@ private:
                 break;
             case SQLT_CHR:
             case SQLT_AFC:
-                c.DefineType = SQLT_CHR; c.Size = textBytes; f.Size = chars;
+                c.DefineType = SQLT_CHR; c.Size = textBytes; f.Size = chars; c.Text = true;
                 f.DataType = type == SQLT_AFC ? (national ? ftFixedWideChar : ftFixedChar) : (national ? ftWideString : ftString);
                 f.NativeType = std::string(national ? "N" : "") + (type == SQLT_AFC ? "CHAR(" : "VARCHAR2(") + std::to_string(chars) + ")";
                 break;
             case SQLT_RID:
             case SQLT_RDD:
-            case 208:  // UROWID
-                c.DefineType = SQLT_CHR; c.Size = 64; f.DataType = ftString; f.NativeType = "ROWID"; break;
+            case OCI_TYPECODE_UROWID:
+                // Logical rowids of index-organized tables run to about 4000 bytes.
+                c.DefineType = SQLT_CHR; c.Size = 4000; c.Text = true; f.DataType = ftString;
+                f.NativeType = type == OCI_TYPECODE_UROWID ? "UROWID" : "ROWID";
+                break;
             case SQLT_INTERVAL_YM:
             case SQLT_INTERVAL_DS:
-                c.DefineType = SQLT_CHR; c.Size = 64; f.DataType = ftString;
+                // The database's own text: "+02-03", "+01 02:03:04.500000".
+                c.DefineType = SQLT_CHR; c.Size = 64; c.Text = true; f.DataType = ftString;
                 f.NativeType = type == SQLT_INTERVAL_YM ? "INTERVAL YEAR TO MONTH" : "INTERVAL DAY TO SECOND";
                 break;
             case SQLT_LNG:
-                // LONG: up to what one fetch buffer holds; longer values are cut there.
-                c.DefineType = SQLT_CHR; c.Size = 65532; f.DataType = ftMemo; f.NativeType = "LONG"; break;
+                // LONG: up to what one fetch buffer holds; a longer value is cut there, between
+                // characters, with a warning.
+                c.DefineType = SQLT_CHR; c.Size = kMaxDefineBytes; c.Text = true; f.DataType = ftMemo; f.NativeType = "LONG"; break;
+            case SQLT_BOL:
+                c.DefineType = SQLT_BOL; c.Size = static_cast<sb4>(sizeof(int)); f.DataType = ftBoolean; f.NativeType = "BOOLEAN";
+                break;
+            case SQLT_JSON:
+                // Read whole as text, like a CLOB.
+                c.DefineType = SQLT_CLOB; c.CharsetForm = SQLCS_IMPLICIT; f.DataType = ftMemo; f.NativeType = "JSON"; break;
+            case SQLT_NTY:
+            case SQLT_REF:
+            case SQLT_NCO:
+                if (typeName == "SYS.XMLTYPE" || typeName == "XMLTYPE") {
+                    // XMLType comes as its text; a document longer than the buffer is cut with a warning.
+                    c.DefineType = SQLT_CHR; c.Size = 32768; c.Text = true; f.DataType = ftMemo; f.NativeType = "XMLTYPE";
+                    break;
+                }
+                throw Exception("Column \"" + f.Name + "\" has the object type " + (typeName.empty() ? std::string("?") : typeName) +
+                                ", which can not be exported as it is; select its attributes (" + f.Name +
+                                ".attribute) or convert it to text in a query instead");
+            case SQLT_BFILE:
+                throw Exception("Column \"" + f.Name + "\" is a BFILE (a file outside the database), which can not be read; "
+                                "select its contents in a query instead, for example TO_BLOB(" + f.Name + ")");
             case SQLT_BIN:
                 c.DefineType = SQLT_BIN; c.Size = std::max<sb4>(dataSize, 1); f.Size = dataSize;
                 f.DataType = ftVarBytes; f.NativeType = "RAW(" + std::to_string(dataSize) + ")";
@@ -368,7 +575,8 @@ private:
                 c.DefineType = SQLT_BLOB; f.DataType = ftOraBlob; f.NativeType = "BLOB"; break;
             default:
                 throw Exception("Column \"" + f.Name + "\" has Oracle type code " + std::to_string(type) +
-                                ", which can not be read");
+                                ", which can not be read; convert it in a query instead, for example with TO_CHAR(" +
+                                f.Name + ")");
             }
 
             void* target;
@@ -405,6 +613,7 @@ private:
     int FRow = -1;
     std::vector<std::string> FCache;
     std::vector<bool> FCacheValid;
+    std::exception_ptr FPendingError;  // of a fetch that delivered rows and then failed
 };
 
 // ---- Connection -----------------------------------------------------------------
@@ -422,11 +631,42 @@ std::string TOracleUniProvider::ErrorText(int* code) {
     return text;
 }
 
+bool OracleConnectionLost(int code) {
+    switch (code) {
+    case 28:     // the session was killed
+    case 1012:   // not logged on
+    case 1033:   // initialization or shutdown in progress
+    case 1034:   // not available
+    case 1089:   // immediate shutdown
+    case 1092:   // instance terminated
+    case 2396:   // idle time exceeded
+    case 3113:   // end-of-file on communication channel
+    case 3114:   // not connected
+    case 3135:   // connection lost contact
+    case 3156:   // the call timed out: the client closes the connection
+    case 12152:  // unable to send break
+    case 12537:  // connection closed
+    case 12547:  // lost contact
+    case 12570:  // packet reader failure
+    case 12571:  // packet writer failure
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TOracleUniProvider::Check(sword rc, const char* what) {
     if (rc == OCI_SUCCESS || rc == OCI_SUCCESS_WITH_INFO) return;
     if (rc == OCI_INVALID_HANDLE) throw Exception(std::string("Oracle ") + what + ": invalid handle");
-    std::string text = ErrorText();
+    int code = 0;
+    std::string text = ErrorText(&code);
     if (text.empty()) text = std::string("Oracle ") + what + " failed (" + std::to_string(rc) + ")";
+    if (OracleConnectionLost(code)) {
+        // The session is gone: Connected() says so, and the next Connect starts afresh.
+        FLost = true;
+        throw EDBFatalReadError(text);
+    }
+    if (code == 1002) throw EDBFatalReadError(text);  // fetch out of sequence: the cursor is over
     throw Exception(text);
 }
 
@@ -450,6 +690,7 @@ void TOracleUniProvider::Disconnect() {
     if (FAttached) FLib->ServerDetach(FSrv, FErr, OCI_DEFAULT);
     FSessionBegun = false;
     FAttached = false;
+    FLost = false;
     FreeHandles();
 }
 
@@ -463,8 +704,10 @@ void TOracleUniProvider::Connect(const TConnectParams& params) {
     FLib = &TOciLibrary::Get();
     FLogonWarning.clear();
 
-    std::string tnsAdmin = Option(params.Options, "TNSAdmin");
-    if (!tnsAdmin.empty()) setenv("TNS_ADMIN", tnsAdmin.c_str(), 1);
+    // The TNS folder is not handed to the client through TNS_ADMIN: the client may read
+    // it once per process, and setenv is unsafe once threads run. An alias found in the
+    // folder's tnsnames.ora is given to the client as its connect descriptor instead.
+    const std::string tnsAdmin = Option(params.Options, "TNSAdmin");
 
     // The program's text is UTF-8 throughout, so the client converts to AL32UTF8 whatever
     // UseUnicode says; the option only tells how wide character columns are counted.
@@ -474,7 +717,7 @@ void TOracleUniProvider::Connect(const TConnectParams& params) {
         Disconnect();
         throw Exception(message);
     };
-    if (FLib->EnvNlsCreate(&FEnv, OCI_THREADED, nullptr, nullptr, nullptr, nullptr, 0, nullptr, charset, charset) != OCI_SUCCESS ||
+    if (FLib->EnvNlsCreate(&FEnv, OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, charset, charset) != OCI_SUCCESS ||
         !FEnv)
         fail("Can not create the Oracle client environment (" + FLib->Path + ")");
     FLib->HandleAlloc(FEnv, reinterpret_cast<void**>(&FErr), OCI_HTYPE_ERROR, 0, nullptr);
@@ -491,6 +734,10 @@ void TOracleUniProvider::Connect(const TConnectParams& params) {
         dblink = OracleConnectString(server);
     } catch (const Exception& e) {
         fail(e.what());
+    }
+    if (dblink == TrimSpace(server) && !tnsAdmin.empty()) {
+        std::string descriptor = OracleAliasDescriptor(tnsAdmin, dblink);
+        if (!descriptor.empty()) dblink = descriptor;
     }
 
     auto logonError = [&](sword rc) {
@@ -538,20 +785,55 @@ void TOracleUniProvider::Connect(const TConnectParams& params) {
     Check(FLib->AttrSet(FSvc, OCI_HTYPE_SVCCTX, FSession, 0, OCI_ATTR_SESSION, FErr), "session");
 
     // Dates, timestamps and numbers in the program's forms whatever the client's territory.
+    // Timestamps are written with a signed year (SYYYY), so that one before the common
+    // era keeps its "-".
     try {
         TCursorOptions options;
         Execute("ALTER SESSION SET NLS_DATE_FORMAT='YYYY-MM-DD HH24:MI:SS'"
-                " NLS_TIMESTAMP_FORMAT='YYYY-MM-DD HH24:MI:SS.FF'"
-                " NLS_TIMESTAMP_TZ_FORMAT='YYYY-MM-DD HH24:MI:SS.FFTZH:TZM'"
+                " NLS_TIMESTAMP_FORMAT='SYYYY-MM-DD HH24:MI:SS.FF'"
+                " NLS_TIMESTAMP_TZ_FORMAT='SYYYY-MM-DD HH24:MI:SS.FFTZH:TZM'"
                 " NLS_NUMERIC_CHARACTERS='.,'",
                 options);
     } catch (const Exception& e) {
         fail(e.what());
     }
+    SetSessionTimeZone();
+    SetCallTimeout();
+}
+
+void TOracleUniProvider::SetSessionTimeZone() {
+    // TIMESTAMP WITH LOCAL TIME ZONE values are shown in the session's zone: the zone of
+    // this machine, named explicitly so that it does not depend on how the client guesses
+    // it. A region the server does not know (ORA-01882) falls back to today's offset.
+    TCursorOptions options;
+    std::string zone = OracleMachineTimeZone(true);
+    for (int attempt = 0; attempt < 2 && !zone.empty(); ++attempt) {
+        try {
+            Execute("ALTER SESSION SET TIME_ZONE='" + zone + "'", options);
+            return;
+        } catch (const EDBFatalReadError&) {
+            throw;
+        } catch (const Exception& e) {
+            GlobalLog().Log(llWarn, "Oracle session time zone " + zone + ": " + e.what());
+            std::string offset = OracleMachineTimeZone(false);
+            if (offset == zone) return;
+            zone = offset;
+        }
+    }
+}
+
+void TOracleUniProvider::SetCallTimeout() {
+    // A round trip that never comes back (a half-open connection) must not block an
+    // export or the connection test for ever. Clients before 18 have no call timeout.
+    const int seconds = OracleCallTimeoutSeconds();
+    if (seconds <= 0 || FLib->MajorVersion < 18) return;
+    ub4 ms = static_cast<ub4>(seconds) * 1000u;
+    if (FLib->AttrSet(FSvc, OCI_HTYPE_SVCCTX, &ms, 0, OCI_ATTR_CALL_TIMEOUT, FErr) != OCI_SUCCESS)
+        GlobalLog().Log(llWarn, "Oracle call timeout not set: " + ErrorText());
 }
 
 std::string TOracleUniProvider::ServerVersion() {
-    if (!FSessionBegun) throw Exception("Connection is not connected");
+    if (!Connected()) throw Exception("Connection is not connected");
     OraText buf[1024];
     buf[0] = 0;
     Check(FLib->ServerVersion(FSvc, FErr, buf, sizeof buf, static_cast<ub1>(OCI_HTYPE_SVCCTX)), "server version");
@@ -561,7 +843,7 @@ std::string TOracleUniProvider::ServerVersion() {
 }
 
 std::unique_ptr<TProviderCursor> TOracleUniProvider::Execute(const std::string& sql, const TCursorOptions& options) {
-    if (!FSessionBegun) throw Exception("Connection is not connected");
+    if (!Connected()) throw Exception("Connection is not connected");
     auto cursor = std::make_unique<TOracleUniCursor>(this, options);
     cursor->Run(sql);
     return cursor;

@@ -25,13 +25,25 @@ bool OracleServerAddress(const std::string& server, std::string& host, int& port
 std::string OracleServerVia(const std::string& server, int localPort);
 // The hint added to a logon error by its ORA- code ("" when there is none).
 std::string OracleLogonHint(int oraCode);
+// Whether an ORA- code means the session is gone (ORA-03113, 03114, 03135, a timed-out call).
+bool OracleConnectionLost(int oraCode);
+// The connect descriptor "(DESCRIPTION=...)" of an alias in folder/tnsnames.ora (names
+// compare without case; "ALIAS.WORLD" answers for "ALIAS"); "" when there is none.
+std::string OracleAliasDescriptor(const std::string& folder, const std::string& alias);
+// This machine's time zone for TIME_ZONE: its region ("Europe/Berlin", from TZ or
+// /etc/localtime) when asked for and known, else its current offset ("+01:00").
+std::string OracleMachineTimeZone(bool region);
+// config.ini [Oracle] CallTimeout: seconds a single round trip to the server may take
+// (default 900, 0 for none).
+int OracleCallTimeoutSeconds();
 
 class TOracleUniProvider : public TProviderConnection {
 public:
     ~TOracleUniProvider() override;
     void Connect(const TConnectParams& params) override;
     void Disconnect() override;
-    bool Connected() const override { return FSessionBegun; }
+    // False once the session was found lost; the next Connect starts afresh.
+    bool Connected() const override { return FSessionBegun && !FLost; }
     std::string ServerVersion() override;
     std::unique_ptr<TProviderCursor> Execute(const std::string& sql, const TCursorOptions& options) override;
     std::vector<std::string> GetTables(const std::string& catalog, const std::string& schema,
@@ -41,7 +53,9 @@ public:
     const std::string& LogonWarning() const { return FLogonWarning; }
     const TOciLibrary& Library() const { return *FLib; }
 
-    // Raises the error of the last call that returned rc (nothing for success).
+    // Raises the error of the last call that returned rc (nothing for success): an
+    // EDBFatalReadError when the session is lost (then Connected() is false) or the
+    // cursor ended, else an Exception with Oracle's text.
     void Check(sword rc, const char* what);
     // Text of the first error record ("ORA-nnnnn: ..."), its code in *code.
     std::string ErrorText(int* code = nullptr);
@@ -54,6 +68,8 @@ public:
 private:
     void FreeHandles();
     sword Attach(const std::string& dblink);
+    void SetSessionTimeZone();
+    void SetCallTimeout();
     const TOciLibrary* FLib = nullptr;
     OCIEnv* FEnv = nullptr;
     OCIError* FErr = nullptr;
@@ -62,6 +78,7 @@ private:
     OCISession* FSession = nullptr;
     bool FAttached = false;
     bool FSessionBegun = false;
+    bool FLost = false;
     bool FUseUnicode = true;
     std::string FLogonWarning;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/Exception.h"
+#include "db/DBErrors.h"
 #include "db/ValueText.h"
 
 static const bool kPostgresRegistered =
@@ -87,7 +88,16 @@ public:
             FRow = FRows;
             return false;
         }
-        FetchBatch();
+        try {
+            FetchBatch();
+        } catch (const std::exception& e) {
+            // A failed FETCH aborts the transaction the cursor lives in (or the connection
+            // is gone): no row can follow, and no row of the last batch stays current.
+            FRows = 0;
+            FRow = 0;
+            FLast = true;
+            throw EDBFatalReadError(e.what());
+        }
         FRow = 0;
         return FRows > 0;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/Exception.h"
+#include "db/DBErrors.h"
 #include "db/ValueText.h"
 #include "base/StrUtil.h"
 
@@ -93,7 +94,8 @@ public:
         int rc = sqlite3_step(FStmt);
         if (rc == SQLITE_ROW) return true;
         FDone = true;
-        if (rc != SQLITE_DONE) throw Exception(sqlite3_errmsg(FDb));
+        // A failed step ends the statement (stepping again would start it over).
+        if (rc != SQLITE_DONE) throw EDBFatalReadError(sqlite3_errmsg(FDb));
         return false;
     }
 

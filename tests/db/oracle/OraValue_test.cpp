@@ -68,13 +68,25 @@ TEST(OraValue, DateTimestampBinaryAndFloats) {
     EXPECT_EQ(OraDateToText(date), "1992-11-30 15:17:00");
     const unsigned char y2k[7] = {120, 100, 1, 1, 1, 1, 1};
     EXPECT_EQ(OraDateToText(y2k), "2000-01-01 00:00:00");
+    // Before the common era both bytes carry the sign: Oracle's dump of 1 January 4712 BC
+    // (its smallest date) is 53,88; 1 BC is 100,99; 101 BC is 99,99.
+    struct DateCase { unsigned char bytes[7]; const char* text; };
+    for (const DateCase& c : {DateCase{{53, 88, 1, 1, 1, 1, 1}, "-4712-01-01 00:00:00"},
+                              DateCase{{100, 99, 12, 31, 24, 60, 60}, "-0001-12-31 23:59:59"},
+                              DateCase{{99, 99, 6, 15, 1, 1, 1}, "-0101-06-15 00:00:00"},
+                              DateCase{{199, 199, 12, 31, 1, 1, 1}, "9999-12-31 00:00:00"}})
+        EXPECT_EQ(OraDateToText(c.bytes), c.text);
 
     struct TsCase { const char* in; const char* out; };
     for (TsCase c : {TsCase{"2024-01-02 03:04:05.120000000", "2024-01-02 03:04:05.12"},
                      TsCase{"2024-01-02 03:04:05.000000", "2024-01-02 03:04:05"},
                      TsCase{"2024-01-02 03:04:05.500000+02:00", "2024-01-02 03:04:05.5+02"},
                      TsCase{"2024-01-02 03:04:05.000000-05:30", "2024-01-02 03:04:05-05:30"},
-                     TsCase{"2024-01-02 03:04:05", "2024-01-02 03:04:05"}})
+                     TsCase{"2024-01-02 03:04:05", "2024-01-02 03:04:05"},
+                     // A signed year (SYYYY): a blank for the common era, "-" before it.
+                     TsCase{" 2024-01-02 03:04:05.250000", "2024-01-02 03:04:05.25"},
+                     TsCase{"-4712-01-01 00:00:00.000000", "-4712-01-01 00:00:00"},
+                     TsCase{"-0044-03-15 12:00:00.500000+01:00", "-0044-03-15 12:00:00.5+01"}})
         EXPECT_EQ(TrimTimestampFraction(c.in), c.out);
 
     const unsigned char raw[] = {0x00, 0xAB, 0x10, 0xFF};
