@@ -5,16 +5,21 @@
 // services and aliases are skipped against a real server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <regex>
 
+#include "app/Logger.h"
 #include "base/Exception.h"
+#include "db/DBErrors.h"
 #include "db/oracle/OciLibrary.h"
 #include "db/oracle/OracleDBHelper.h"
 #include "db/oracle/OracleUniProvider.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
+#include "platform/Folders.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -146,32 +151,46 @@ TEST(OracleProvider, ValuesAsTextAndFieldKinds) {
     DropIfExists(c, "TABLE", "SM_TYPES");
     Exec(c, "CREATE TABLE SM_TYPES (ID NUMBER(9), BIG NUMBER(18), HUGE NUMBER(38), AMOUNT NUMBER(10,2), ANY_NUM NUMBER, "
             "F FLOAT, BD BINARY_DOUBLE, BF BINARY_FLOAT, NAME VARCHAR2(20), CODE CHAR(5), NNAME NVARCHAR2(10), D DATE, "
-            "TS TIMESTAMP, TSZ TIMESTAMP WITH TIME ZONE, R RAW(4), C CLOB, B BLOB)");
+            "TS TIMESTAMP, TSZ TIMESTAMP WITH TIME ZONE, R RAW(4), C CLOB, B BLOB, "
+            "YM INTERVAL YEAR TO MONTH, DS INTERVAL DAY TO SECOND, DBC DATE, TSBC TIMESTAMP, RID ROWID, L LONG, "
+            "NC NCLOB, LTZ TIMESTAMP WITH LOCAL TIME ZONE)");
     Exec(c, "INSERT INTO SM_TYPES VALUES (42, -123456789012345678, '12345678901234567890123456789012345678', -0.5, "
             "'0.000000000000000000001', 2.5, 0.1, 0.1, 'Zürich ∑', 'AB', 'ñandú', "
             "TO_DATE('2024-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS'), "
             "TO_TIMESTAMP('2024-01-02 03:04:05.25','YYYY-MM-DD HH24:MI:SS.FF'), "
             "TO_TIMESTAMP_TZ('2024-01-02 03:04:05 +01:00','YYYY-MM-DD HH24:MI:SS TZH:TZM'), "
-            "HEXTORAW('00AB10FF'), 'long text ✓', HEXTORAW('DEADBEEF'))");
+            "HEXTORAW('00AB10FF'), 'long text ✓', HEXTORAW('DEADBEEF'), "
+            "TO_YMINTERVAL('2-3'), TO_DSINTERVAL('1 02:03:04.5'), "
+            "TO_DATE('-4712-01-01','SYYYY-MM-DD'), TO_TIMESTAMP('-0044-03-15 12:00:00.5','SYYYY-MM-DD HH24:MI:SS.FF'), "
+            "'AAAR3sAAEAAAACXAAA', 'a LONG ✓', 'nclob ñandú', "
+            "TO_TIMESTAMP_TZ('2024-06-01 12:00:00 +00:00','YYYY-MM-DD HH24:MI:SS TZH:TZM'))");
     Exec(c, "INSERT INTO SM_TYPES (ID) VALUES (7)");
 
     TCursorOptions o;
     auto cur = c.Execute("SELECT * FROM SM_TYPES ORDER BY ID DESC", o);
     const auto& f = cur->Fields();
-    ASSERT_EQ(f.size(), 17u);
+    ASSERT_EQ(f.size(), 25u);
     const TFieldType kinds[] = {ftInteger, ftLargeint, ftBCD, ftBCD, ftBCD, ftFloat, ftFloat, ftFloat, ftString,
                                 ftFixedChar, ftWideString, ftDateTime, ftTimeStamp, ftTimeStampOffset, ftVarBytes,
-                                ftOraClob, ftOraBlob};
+                                ftOraClob, ftOraBlob, ftString, ftString, ftDateTime, ftTimeStamp, ftString, ftMemo,
+                                ftOraClob, ftTimeStamp};
     for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(f[i].DataType, kinds[i]) << f[i].Name;
     EXPECT_EQ(f[0].Name, "ID");
     EXPECT_EQ(f[3].NativeType, "NUMBER(10,2)");
     EXPECT_EQ(f[8].NativeType, "VARCHAR2(20)");
 
     ASSERT_TRUE(cur->Fetch());
+    // Local time zone values come in this machine's zone, which the session is set to.
+    std::time_t noonUtc = 1717243200;  // 2024-06-01 12:00:00 UTC
+    std::tm local{};
+    localtime_r(&noonUtc, &local);
+    char ltz[32];
+    std::strftime(ltz, sizeof ltz, "%Y-%m-%d %H:%M:%S", &local);
     const char* expected[] = {"42", "-123456789012345678", "12345678901234567890123456789012345678", "-0.5",
                               "0.000000000000000000001", "2.5", "0.1", "0.1", "Zürich ∑", "AB   ", "ñandú",
                               "2024-01-02 03:04:05", "2024-01-02 03:04:05.25", "2024-01-02 03:04:05+01", "00AB10FF",
-                              "long text ✓", "DEADBEEF"};
+                              "long text ✓", "DEADBEEF", "+02-03", "+01 02:03:04.500000", "-4712-01-01 00:00:00",
+                              "-0044-03-15 12:00:00.5", "AAAR3sAAEAAAACXAAA", "a LONG ✓", "nclob ñandú", ltz};
     for (size_t i = 0; i < f.size(); ++i) {
         EXPECT_FALSE(cur->IsNull(static_cast<int>(i)));
         EXPECT_EQ(cur->Text(static_cast<int>(i)), expected[i]) << f[i].Name;
@@ -182,7 +201,7 @@ TEST(OracleProvider, ValuesAsTextAndFieldKinds) {
     // The second row: NULL everywhere but the key, through the indicators.
     ASSERT_TRUE(cur->Fetch());
     EXPECT_EQ(cur->Text(0), "7");
-    for (int i = 1; i < 17; ++i) {
+    for (int i = 1; i < 25; ++i) {
         EXPECT_TRUE(cur->IsNull(i)) << f[i].Name;
         EXPECT_EQ(cur->Text(i), "") << f[i].Name;
     }
@@ -413,4 +432,250 @@ TEST(OracleProvider, DictionaryStatementsAnswer) {
                       "cons.owner = cols.owner AND cons.table_name='SM_DICT' AND cons.owner='" + owner + "' ");
     EXPECT_EQ(pk, (std::vector<std::vector<std::string>>{{"ID"}}));
     Exec(c, "DROP TABLE SM_DICT");
+}
+
+// ---- What a real server does and the double now models as well ----------------------
+
+// A fetch that fails in the middle of a batch delivers the rows before the failing one,
+// raises the error once, and never offers a row again: a server ends the cursor
+// (ORA-01002 on the next fetch), which reads as the end of what can be read.
+TEST(OracleProvider, FetchErrorsNeverDeliverARowTwice) {
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    DropIfExists(c, "TABLE", "SM_ROWS");
+    Exec(c, "CREATE TABLE SM_ROWS (N NUMBER(9), T VARCHAR2(10))");
+    for (int i = 1; i <= 7; ++i) Exec(c, "INSERT INTO SM_ROWS VALUES (" + std::to_string(i) + ", '" + (i == 5 ? "x" : std::to_string(i)) + "')");
+    for (int batch : {1, 3, 50}) {
+        TCursorOptions o;
+        o.FetchRows = batch;
+        std::vector<std::string> seen;
+        std::vector<std::string> errors;
+        std::unique_ptr<TProviderCursor> cur;
+        try {
+            cur = c.Execute("SELECT N, TO_NUMBER(T) FROM SM_ROWS", o);
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    if (!cur->Fetch()) break;
+                    seen.emplace_back(cur->Text(0));
+                } catch (const EDBFatalReadError& e) {
+                    errors.push_back(std::string("fatal ") + e.what());
+                    break;
+                } catch (const Exception& e) {
+                    errors.push_back(e.what());
+                    EXPECT_THROW(cur->Text(0), Exception);  // no row is current after a failed fetch
+                }
+            }
+        } catch (const Exception& e) {
+            errors.push_back(e.what());  // a server may meet the row while it prefetches
+        }
+        ASSERT_FALSE(errors.empty()) << batch;
+        EXPECT_EQ(errors[0].find("ORA-01722"), errors[0].rfind("ORA-01722")) << errors[0];
+        EXPECT_NE(errors[0].find("ORA-01722"), std::string::npos) << errors[0];
+        // The rows that came are the first ones, each once.
+        for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], std::to_string(i + 1)) << batch;
+        EXPECT_LE(seen.size(), 4u);
+        if (!RealServer()) {
+            EXPECT_EQ(seen.size(), 4u) << batch;
+            ASSERT_EQ(errors.size(), 2u) << batch;
+            EXPECT_EQ(errors[1].rfind("fatal ORA-01002: ", 0), 0u) << errors[1];
+        }
+    }
+    EXPECT_TRUE(c.Connected());
+    Exec(c, "DROP TABLE SM_ROWS");
+}
+
+TEST(OracleProvider, LostConnectionEndsTheCursorAndTheSession) {
+    if (RealServer()) GTEST_SKIP() << "the double breaks its connection on request";
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    DropIfExists(c, "TABLE", "SM_ROWS");
+    Exec(c, "CREATE TABLE SM_ROWS (N NUMBER(9))");
+    for (int i = 1; i <= 7; ++i) Exec(c, "INSERT INTO SM_ROWS VALUES (" + std::to_string(i) + ")");
+    TCursorOptions o;
+    o.FetchRows = 3;
+    auto cur = c.Execute("SELECT N, ORA_DOUBLE_LOSE_CONNECTION(N = 5) X FROM SM_ROWS", o);
+    std::vector<std::string> seen;
+    std::string error;
+    for (int i = 0; i < 20; ++i) {
+        try {
+            if (!cur->Fetch()) break;
+            seen.emplace_back(cur->Text(0));
+        } catch (const EDBFatalReadError& e) {
+            error = e.what();
+            break;
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(error.rfind("ORA-03113: ", 0), 0u) << error;
+    EXPECT_FALSE(cur->Fetch());  // over, without asking the dead session again
+    cur.reset();
+    // The session is known to be gone; connecting again gives a working one.
+    EXPECT_FALSE(c.Connected());
+    EXPECT_THROW(c.Execute("select 1 from dual", o), Exception);
+    c.Connect(TestParams());
+    EXPECT_TRUE(c.Connected());
+    EXPECT_EQ(Rows(c, "SELECT COUNT(*) FROM SM_ROWS")[0][0], "7");
+    Exec(c, "DROP TABLE SM_ROWS");
+}
+
+// Buffers come from the describe (byte semantics in a single-byte database still need
+// up to 4 bytes a character here; logical rowids up to 4000 bytes); what still does not
+// fit is cut between characters and reported once, naming the column.
+TEST(OracleProvider, TruncationIsCutBetweenCharactersAndReported) {
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    DropIfExists(c, "TABLE", "SM_TEXT");
+    try {
+        Exec(c, "CREATE TABLE SM_TEXT (ID NUMBER(9), B VARCHAR2(10 BYTE), U UROWID, W VARCHAR2(32767 BYTE))");
+    } catch (const Exception& e) {
+        GTEST_SKIP() << "extended VARCHAR2 needs MAX_STRING_SIZE=EXTENDED: " << e.what();
+    }
+    if (RealServer()) {
+        // A real UROWID holds only rowids, and a single-byte database is needed to overfill W.
+        Exec(c, "DROP TABLE SM_TEXT");
+        GTEST_SKIP() << "needs the double's single-byte describe";
+    }
+    std::string longRowid(300, 'A');
+    std::string euros;
+    for (int i = 0; i < 30000; ++i) euros += "€";
+    Exec(c, "INSERT INTO SM_TEXT VALUES (1, 'ñandúñandú', '" + longRowid + "', 'a" + euros + "')");
+    TMemoryLogAppender log;
+    GlobalLog().AddAppender(&log);
+    auto rows = Rows(c, "SELECT B, U, W FROM SM_TEXT");
+    GlobalLog().RemoveAppender(&log);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "ñandúñandú");
+    EXPECT_EQ(rows[0][1], longRowid);
+    // 65,532 bytes are read: "a" and 21,843 whole euro signs, not the first byte of the next.
+    std::string cut = "a";
+    for (int i = 0; i < 21843; ++i) cut += "€";
+    EXPECT_EQ(rows[0][2].size(), cut.size());
+    EXPECT_EQ(rows[0][2], cut);
+    int warnings = 0;
+    for (const std::string& line : log.Lines())
+        if (line.find("[warn]") != std::string::npos && line.find("Oracle column \"W\"") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1) << log.GetText();
+    Exec(c, "DROP TABLE SM_TEXT");
+}
+
+// BOOLEAN (23ai), JSON (21c) and XMLType come as text; object types and BFILE are
+// refused with a message that names the column and says what to select instead.
+TEST(OracleProvider, BooleanJsonXmlAndTypesThatNeedACast) {
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    DropIfExists(c, "TABLE", "SM_KINDS");
+    try {
+        Exec(c, "CREATE TABLE SM_KINDS (ID NUMBER(9), OK BOOLEAN, J JSON, X XMLTYPE)");
+    } catch (const Exception& e) {
+        GTEST_SKIP() << "BOOLEAN and JSON need Oracle 23ai: " << e.what();
+    }
+    Exec(c, "INSERT INTO SM_KINDS VALUES (1, TRUE, '{\"a\":1}', '<a>ü</a>')");
+    Exec(c, "INSERT INTO SM_KINDS VALUES (2, FALSE, NULL, NULL)");
+    TCursorOptions o;
+    auto cur = c.Execute("SELECT OK, J, X FROM SM_KINDS ORDER BY ID", o);
+    EXPECT_EQ(cur->Fields()[0].DataType, ftBoolean);
+    ASSERT_TRUE(cur->Fetch());
+    EXPECT_EQ(cur->Text(0), "True");
+    EXPECT_EQ(cur->Text(1), "{\"a\":1}");
+    EXPECT_NE(std::string(cur->Text(2)).find("<a>ü</a>"), std::string::npos) << cur->Text(2);
+    ASSERT_TRUE(cur->Fetch());
+    EXPECT_EQ(cur->Text(0), "False");
+    EXPECT_TRUE(cur->IsNull(1));
+    EXPECT_TRUE(cur->IsNull(2));
+    cur.reset();
+    Exec(c, "DROP TABLE SM_KINDS");
+
+    if (RealServer()) return;  // object types and BFILEs need set-up a test account lacks
+    Exec(c, "CREATE TABLE SM_KINDS (ID NUMBER(9), G SDO_GEOMETRY, F BFILE)");
+    Exec(c, "INSERT INTO SM_KINDS (ID) VALUES (1)");
+    struct Case { const char* column; const char* says; };
+    for (Case k : {Case{"G", "Column \"G\" has the object type MDSYS.SDO_GEOMETRY"}, Case{"F", "TO_BLOB(F)"}}) {
+        try {
+            Rows(c, std::string("SELECT ID, ") + k.column + " FROM SM_KINDS");
+            ADD_FAILURE() << k.column;
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(k.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + k.column + "\""), std::string::npos) << e.what();
+        }
+    }
+    Exec(c, "DROP TABLE SM_KINDS");
+}
+
+// The session's zone is the machine's, named explicitly: local time zone values do not
+// depend on how the client guesses it.
+TEST(OracleProvider, SessionTimeZoneIsTheMachines) {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    EXPECT_EQ(Rows(c, "SELECT SESSIONTIMEZONE FROM DUAL")[0][0], "Asia/Kolkata");
+    DropIfExists(c, "TABLE", "SM_LTZ");
+    Exec(c, "CREATE TABLE SM_LTZ (V TIMESTAMP WITH LOCAL TIME ZONE)");
+    Exec(c, "INSERT INTO SM_LTZ VALUES (TO_TIMESTAMP_TZ('2024-06-01 12:00:00 +00:00','YYYY-MM-DD HH24:MI:SS TZH:TZM'))");
+    EXPECT_EQ(Rows(c, "SELECT V FROM SM_LTZ")[0][0], "2024-06-01 17:30:00");
+    Exec(c, "DROP TABLE SM_LTZ");
+    c.Disconnect();
+    // A zone given as a rule names no region: the offset stands for it.
+    setenv("TZ", "XYZ-3", 1);
+    tzset();
+    EXPECT_EQ(OracleMachineTimeZone(true), "+03:00");
+    c.Connect(TestParams());
+    EXPECT_EQ(Rows(c, "SELECT SESSIONTIMEZONE FROM DUAL")[0][0], "+03:00");
+    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    tzset();
+}
+
+// The TNS folder is passed with each logon, not through the process environment, so a
+// process that logs on with two folders reaches the alias each of them names.
+TEST(OracleProvider, EachLogonUsesItsOwnTnsFolder) {
+    if (RealServer()) GTEST_SKIP() << "needs the test double's services";
+    TempDir good, bad;
+    WriteFile(good.File("tnsnames.ora"),
+              "SMTEST, SMOTHER.EXAMPLE.COM =\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+              "    (CONNECT_DATA = (SERVICE_NAME = FREEPDB1)))\n");
+    WriteFile(bad.File("tnsnames.ora"),
+              "# the same alias for a service the listener does not know\nSMTEST.WORLD = (DESCRIPTION = (ADDRESS = "
+              "(PROTOCOL = TCP)(HOST = localhost)(PORT = 1521)) (CONNECT_DATA = (SERVICE_NAME = NOSUCH)))\n");
+    const char* before = std::getenv("TNS_ADMIN");
+    const std::string tnsAdmin = before ? before : "";
+    EXPECT_EQ(OracleAliasDescriptor(good.Path(), "smother.example.com").rfind("(DESCRIPTION", 0), 0u);
+    EXPECT_EQ(OracleAliasDescriptor(good.Path(), "NOSUCHALIAS"), "");
+    for (const std::string& folder : {good.Path(), bad.Path(), good.Path()}) {
+        TConnectParams p = TestParams();
+        p.Server = "SMTEST";
+        p.Options["Direct"] = "False";
+        p.Options["TNSAdmin"] = folder;
+        std::string m = ConnectError(p);
+        if (folder == good.Path())
+            EXPECT_EQ(m, "connected");
+        else
+            EXPECT_EQ(m.rfind("ORA-12514: ", 0), 0u) << m;
+    }
+    // The process environment is left as it was.
+    EXPECT_EQ(std::getenv("TNS_ADMIN") ? std::string(std::getenv("TNS_ADMIN")) : "", tnsAdmin);
+}
+
+// A round trip that takes longer than config.ini's [Oracle] CallTimeout ends with
+// ORA-03156 and a session known to be gone, instead of blocking for ever.
+TEST(OracleProvider, CallTimeoutEndsAHungCall) {
+    if (RealServer()) GTEST_SKIP() << "the double stands for a server that does not answer";
+    const std::string config = GetAppDataFolder() + "config.ini";
+    WriteFile(config, "[Oracle]\r\nCallTimeout=2\r\n");
+    EXPECT_EQ(OracleCallTimeoutSeconds(), 2);
+    TOracleUniProvider c;
+    c.Connect(TestParams());
+    EXPECT_EQ(Rows(c, "SELECT ORA_DOUBLE_SLEEP(5) FROM DUAL")[0][0], "5");
+    try {
+        Rows(c, "SELECT ORA_DOUBLE_SLEEP(5000) FROM DUAL");
+        ADD_FAILURE() << "no timeout";
+    } catch (const EDBFatalReadError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-03156: ", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(c.Connected());
+    WriteFile(config, "[Oracle]\r\nCallTimeout=0\r\n");
+    EXPECT_EQ(OracleCallTimeoutSeconds(), 0);
+    std::remove(config.c_str());
+    EXPECT_EQ(OracleCallTimeoutSeconds(), 900);
 }

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "base/Exception.h"
+#include "db/DBErrors.h"
 #include "db/postgres/PostgresUniProvider.h"
 #include "db/UniConnection.h"
 #include "db/UniMetaData.h"
@@ -288,4 +289,37 @@ TEST(PostgresProvider, MetadataTablesAndScripts) {
     EXPECT_EQ(Column(c, "select " + s + ".f()"), std::vector<std::string>{"1"});
     script.SQL = "drop schema " + s + " cascade";
     script.Execute();
+}
+
+// The server ends the session in the middle of a read: the query ends with an error
+// that says the reading can not go on, and the last row is never offered again.
+TEST(PostgresProvider, LostConnectionEndsTheQuery) {
+    TUniConnection c;
+    REQUIRE_POSTGRES(c);
+    c.Connect();
+    std::string pid = Column(c, "SELECT pg_backend_pid()")[0];
+    TUniQuery q(&c);
+    q.FetchRows = 2;
+    q.SQL = "SELECT g FROM generate_series(1, 10) g";
+    q.Open();
+    std::vector<std::string> seen;
+    bool fatal = false;
+    for (int i = 0; i < 20 && !q.Eof(); ++i) {
+        seen.push_back(q.Fields(0).AsString());
+        if (seen.size() == 2) {
+            TUniConnection killer;
+            UsePostgres(killer);
+            killer.Connect();
+            Column(killer, "SELECT pg_terminate_backend(" + pid + ")::text");
+        }
+        try {
+            q.Next();
+        } catch (const EDBFatalReadError&) {
+            fatal = true;
+        }
+    }
+    EXPECT_TRUE(fatal);
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+    EXPECT_FALSE(c.Connected());
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "base/Exception.h"
+#include "db/DBErrors.h"
 #include "db/UniConnection.h"
 #include "db/UniMetaData.h"
 #include "db/UniQuery.h"
@@ -234,4 +235,28 @@ TEST(SqliteProvider, MetadataTables) {
     TUniMetaData md(&c);
     md.MetaDataKind = "Columns";
     EXPECT_THROW(md.Open(), Exception);
+}
+
+// A statement that fails in the middle of its rows is over: the query ends there and
+// never starts again from the first row (SQLite would restart a failed statement).
+TEST(SqliteProvider, FetchErrorEndsTheQuery) {
+    TempDir dir;
+    std::string path = MakeDatabase(dir, "CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1), (2), (3), (4);");
+    TUniConnection c;
+    OpenSqlite(c, path);
+    TUniQuery q(&c);
+    // abs() of the smallest integer fails when row 3 is reached (in the order of the rows).
+    q.SQL = "SELECT n, CASE WHEN n = 3 THEN abs(-9223372036854775807 - 1) ELSE n END FROM t";
+    q.Open();
+    std::vector<std::string> seen;
+    for (int i = 0; i < 10 && !q.Eof(); ++i) {
+        seen.push_back(q.Fields(0).AsString());
+        try {
+            q.Next();
+        } catch (const EDBFatalReadError& e) {
+            EXPECT_NE(std::string(e.what()).find("overflow"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(q.Eof());
 }
