@@ -4,6 +4,8 @@
 // workbook, read back by openpyxl.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "automation/ExportSupport.h"
 #include "db/oracle/OracleDBLogonOption.h"
 #include "platform/Folders.h"
@@ -117,4 +119,34 @@ TEST_F(OracleExport, TableAndQueryWithEveryKindOfValue) {
     r = Sheetmere({"session=q.ulq"}, "LD_LIBRARY_PATH=");
     EXPECT_EQ(r.code, 1) << r.out << r.log;
     ExpectLogLines(r.log, {"[error]\tCan not via ini login database . ", "libclntsh.so", "Instant Client"});
+}
+
+// A read that fails in the middle of an export never writes a row twice: a row the
+// server could not deliver is counted once, and when the cursor or the connection is
+// over the item ends at once as failed, without replacing the target by partial data.
+TEST_F(OracleExport, FetchErrorsEndTheItemWithoutRepeatingARow) {
+    WriteConfig("[Oracle]\r\nClientLibraryFolder=" + DoubleLibFolder() + "\r\n");
+    std::string setup = "CREATE TABLE SM_FAIL (N NUMBER(9), T VARCHAR2(10));\n";
+    // Past the first batch of 50, which the item also reads for its samples before it starts.
+    for (int i = 1; i <= 100; ++i)
+        setup += "INSERT INTO SM_FAIL VALUES (" + std::to_string(i) + ", '" + (i == 80 ? "x" : std::to_string(i)) + "');\n";
+    WriteFile(Dir.File("setup.sql"), setup);
+    TRun r = Sheetmere({"dbtype=Oracle", "username=scott", "password=tiger", "database=localhost:1521:FREEPDB1",
+                        "sql=setup.sql"});
+    ASSERT_EQ(r.code, 0) << r.out << r.log;
+    struct Case { const char* sql; std::vector<std::string> says; };
+    for (const Case& k : {Case{"SELECT N, TO_NUMBER(T) AS V FROM SM_FAIL", {"ORA-01722: ", "ORA-01002: "}},
+                          Case{"SELECT N, ORA_DOUBLE_LOSE_CONNECTION(N = 80) AS X FROM SM_FAIL", {"ORA-03113: "}}}) {
+        WriteOracleSession(Dir.File("f.ulq"), std::string("ConvertType=QueryToExcel\r\nSourceType=Query\r\nDestType=Excel\r\n"
+                                                          "Sql=") + k.sql + "\r\nDestFile=f.xlsx\r\nSheetName=Rows\r\n"
+                                                          "SaveType=Replace\r\nRecordLimit=0\r\nErrorsToAllow=0\r\n");
+        std::remove(Dir.File("f.xlsx").c_str());
+        r = Sheetmere({"session=f.ulq"});
+        EXPECT_FALSE(std::ifstream(Dir.File("f.xlsx")).good()) << k.sql << "\n" << r.log;
+        ExpectLogLines(r.log, {"Convert Failed"});
+        if (r.log.find("Convert Failed") == std::string::npos) ADD_FAILURE() << r.code << " out: " << r.out << " log: " << r.log;
+        for (const std::string& text : k.says) EXPECT_NE(r.log.find(text), std::string::npos) << k.sql << "\n" << r.log;
+        // Each failure is told once, not once per remaining row.
+        EXPECT_LT(r.log.size(), 6000u) << r.log;
+    }
 }
