@@ -1,3 +1,6 @@
+// The Oracle provider over OCI. Longer than most files: connection, cursor (describe,
+// defines, fetch with its error and truncation rules) and the connect-text helpers share
+// the OCI handles and error checking, and read best side by side.
 #include "db/oracle/OracleUniProvider.h"
 
 #include <algorithm>
