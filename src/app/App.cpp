@@ -77,6 +77,10 @@ void TApp::GetSystemInfo(std::string& info) const {
            "System Decimal Separator: " + GetDecimalSeparator();
 }
 
+void TApp::ChangeSourceDBType(const std::string& dbType) {
+    throw Exception("There is no source database to change to " + dbType + ".");
+}
+
 void TApp::HandleException(const std::string& message) {
     GlobalLog().Error(message);
     if (IsWindowMode) ShowErrorReport(message);

@@ -26,6 +26,13 @@ public:
     virtual bool RunCommandLine();
     virtual void RunWindow() = 0;
     virtual void GetSystemInfo(std::string& info) const;
+    // "[Source DB]" / "[Dest DB]" blocks of the Database Information dialog; empty when that
+    // database is not connected (or there is none).
+    virtual std::string GetSourceDBInfo() const { return ""; }
+    virtual std::string GetDestDBInfo() const { return ""; }
+    // Window mode: the logon dialog's choice of database type makes the source database
+    // objects those of that type. Raises when this application has no source database.
+    virtual void ChangeSourceDBType(const std::string& dbType);
 
     // The application-wide exception hook: log, show in window mode, clear the capture log.
     void HandleException(const std::string& message);

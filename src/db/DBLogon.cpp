@@ -21,6 +21,7 @@ TDBLogon::TDBLogon(const std::string& dbType) : FDBType(dbType) {
     if (TRttiUtil::IsRegistered(formName)) {
         FLogonForm = TRttiUtil::CreateComponentAs<TDBLogonForm>(formName, nullptr);
         FLogonForm->SSHConnection = FTunnel.get();
+        FLogonForm->Logon = this;
     }
     FOption = TRttiUtil::CreateAs<TDBLogonOption>(DBClassName(dbType, "DBLogonOption"));
     if (FLogonForm) FLogonForm->DBLogonOption = FOption.get();
@@ -43,6 +44,19 @@ bool TDBLogon::LogonWithDialog() {
     FLogonForm->ShowModal();
     FOption->AfterLogon(*FConnection);
     return FConnection->Connected();
+}
+
+void TDBLogon::ConnectFromOption() {
+    FConnection->Disconnect();
+    FTunnel->Close();
+    FOption->ApplyTo(*FConnection, FTunnel.get());
+    try {
+        if (FOption->UseSSH) OpenTunnel();
+        FConnection->Connect();
+    } catch (...) {
+        FTunnel->Close();  // open only while its connection is
+        throw;
+    }
 }
 
 void TDBLogon::OpenTunnel() {

@@ -28,6 +28,10 @@ public:
     bool LogonFromParams(const TNameValueList& values);
     // Tests the connection and opens it again when it was lost; true when open.
     bool EnsureConnected();
+    // The logon dialog's connect: the option's values go to the connection, the tunnel is
+    // opened when the option asks for one, then the connection opens. Raises on failure,
+    // with the tunnel closed again.
+    void ConnectFromOption();
     void Disconnect();
     std::string GetConnectionText() const;
     TDBLogonOption* GetOption() const { return FOption.get(); }

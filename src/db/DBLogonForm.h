@@ -6,6 +6,7 @@
 class TUniConnection;
 class TSSHConnection;
 class TDBLogonOption;
+class TDBLogon;
 
 enum TFormUseMode { fumConfig, fumSingleLogon, fumMultiLogon, fumSwitchLogon };
 
@@ -16,6 +17,7 @@ public:
     TUniConnection* Connection = nullptr;        // borrowed
     TSSHConnection* SSHConnection = nullptr;     // borrowed
     TDBLogonOption* DBLogonOption = nullptr;     // borrowed
+    TDBLogon* Logon = nullptr;                   // borrowed: the logon that shows this dialog
     // Called once the connection is set: fills the alias and recent lists.
     virtual void ConnectionChanged() {}
     // Shows the dialog until the user connects or cancels.

@@ -8,6 +8,8 @@
 #include "base/StrUtil.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/DBTypes.h"
+#include "db/UniConnection.h"
 #include "engine/DBConvertObjectFactory.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -46,7 +48,20 @@ bool TDBConvertApp::RunCommandLine() {
     return result;
 }
 
-void TDBConvertApp::GetSystemInfo(std::string& info) const { TApp::GetSystemInfo(info); }
+void TDBConvertApp::GetSystemInfo(std::string& info) const {
+    TApp::GetSystemInfo(info);
+    TDBObjectFactory* dest = SourceIsDest() ? FSourceDBObjectFactory.get() : FDestDBObjectFactory.get();
+    for (auto [factory, label] : {std::pair{FSourceDBObjectFactory.get(), "Source DB Version: "},
+                                  std::pair{dest, "Dest DB Version: "}}) {
+        if (!factory || !factory->Connection()->Connected()) continue;
+        try {
+            info += std::string("\r\n") + label + factory->Connection()->GetServerVersion();
+        } catch (const std::exception& e) {
+            // System information goes into error reports: a lost server must not hide the rest.
+            info += std::string("\r\n") + label + e.what();
+        }
+    }
+}
 
 void TDBConvertApp::CreateObjects() {
     InitSourceDBType();
@@ -76,6 +91,7 @@ void TDBConvertApp::FreeObjects() {
     FDestConvertObjectFactory.reset();
     FDestDBObjectFactory.reset();
     FSourceDBObjectFactory.reset();
+    FIdleSourceDBObjectFactories.clear();
 }
 
 TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const {
@@ -111,5 +127,49 @@ void TDBConvertApp::InitSourceDBType() {
 
 bool TDBConvertApp::SourceIsDest() const { return false; }
 
-std::string TDBConvertApp::GetSourceDBInfo() const { return ""; }
-std::string TDBConvertApp::GetDestDBInfo() const { return ""; }
+namespace {
+// "[<title>]", "DB Type: ", "Version: " and an empty line, for a connected database.
+std::string DBInfoBlock(const std::string& title, TDBObjectFactory* factory) {
+    if (!factory || !factory->Connection()->Connected()) return "";
+    return "[" + title + "]\r\nDB Type: " + factory->GetDBType() + "\r\nVersion: " +
+           factory->Connection()->GetServerVersion() + "\r\n\r\n";
+}
+}  // namespace
+
+std::string TDBConvertApp::GetSourceDBInfo() const { return DBInfoBlock("Source DB", FSourceDBObjectFactory.get()); }
+
+std::string TDBConvertApp::GetDestDBInfo() const {
+    if (SourceIsDest()) return "";
+    return DBInfoBlock("Dest DB", FDestDBObjectFactory.get());
+}
+
+void TDBConvertApp::ChangeSourceDBType(const std::string& dbType) {
+    if (FSourceDBObjectFactory && NormalizeDBType(FSourceDBObjectFactory->GetDBType()) == NormalizeDBType(dbType))
+        return;
+    std::unique_ptr<TDBObjectFactory> next;
+    for (auto it = FIdleSourceDBObjectFactories.begin(); it != FIdleSourceDBObjectFactories.end(); ++it) {
+        if (NormalizeDBType((*it)->GetDBType()) == NormalizeDBType(dbType)) {
+            next = std::move(*it);
+            FIdleSourceDBObjectFactories.erase(it);
+            break;
+        }
+    }
+    if (!next) next = std::make_unique<TDBObjectFactory>(dbType);  // raises for an unknown type
+    if (FSourceDBObjectFactory) {
+        FSourceDBObjectFactory->GetLogon()->Disconnect();
+        FIdleSourceDBObjectFactories.push_back(std::move(FSourceDBObjectFactory));
+    }
+    FSourceDBObjectFactory = std::move(next);
+    SourceDBType = FSourceDBObjectFactory->GetDBType();
+    FSourceConvertObjectFactory->SetConnection(FSourceDBObjectFactory->Connection());
+    SourceDBObjectFactory = FSourceDBObjectFactory.get();
+    if (SourceIsDest()) {
+        FDestConvertObjectFactory->SetConnection(FSourceDBObjectFactory->Connection());
+        DestDBObjectFactory = FSourceDBObjectFactory.get();
+    }
+    // The batch files name the logon values of the database the user is logged on to.
+    if (FBatchFileCreator) {
+        FBatchFileCreator->SourceLogonOption = GetSourceLogonOption();
+        FBatchFileCreator->DestLogonOption = GetDestLogonOption();
+    }
+}

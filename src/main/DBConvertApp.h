@@ -3,6 +3,7 @@
 // and publishes them through the process-wide pointers while it lives.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "main/ConvertApp.h"
 
@@ -18,8 +19,9 @@ public:
     virtual void InitSourceDBType();
     virtual void InitDestDBType() = 0;
     virtual bool SourceIsDest() const;
-    std::string GetSourceDBInfo() const;
-    std::string GetDestDBInfo() const;
+    std::string GetSourceDBInfo() const override;
+    std::string GetDestDBInfo() const override;
+    void ChangeSourceDBType(const std::string& dbType) override;
 
     TDBLogonOption* GetSourceLogonOption() const override;
     TDBLogonOption* GetDestLogonOption() const override;
@@ -33,4 +35,8 @@ protected:
     std::unique_ptr<TDBObjectFactory> FDestDBObjectFactory;  // none here: this product writes files
     std::unique_ptr<TDBConvertObjectFactory> FSourceConvertObjectFactory;
     std::unique_ptr<TDBConvertObjectFactory> FDestConvertObjectFactory;
+    // Source factories of the types the user left in the logon dialog: kept, because the
+    // dialog that switched away still uses their objects until it closes, and reused when
+    // the user comes back to the type.
+    std::vector<std::unique_ptr<TDBObjectFactory>> FIdleSourceDBObjectFactories;
 };

@@ -1,0 +1,102 @@
+#include "ui/UiUtil.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QWidget>
+#include <exception>
+#include <thread>
+
+namespace {
+TMessageHook gMessageHook;
+
+QString IconTitle(QMessageBox::Icon icon) {
+    Q_UNUSED(icon);
+    return QStringLiteral("Sheetmere");
+}
+}  // namespace
+
+void SetMessageHook(TMessageHook hook) { gMessageHook = std::move(hook); }
+
+QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                        QMessageBox::StandardButtons buttons, const QString& details) {
+    TMessageRecord record{icon, IconTitle(icon), text, details};
+    if (gMessageHook) return gMessageHook(record, buttons);
+    QMessageBox box(icon, record.Title, text, buttons, parent);
+    if (!details.isEmpty()) box.setDetailedText(details);
+    if (buttons & QMessageBox::Ok) box.setDefaultButton(QMessageBox::Ok);
+    // The cursor of a long work must not stay over a question.
+    bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (busy) QApplication::restoreOverrideCursor();
+    return answer;
+}
+
+void ShowInfo(QWidget* parent, const QString& text) { ShowMessage(parent, QMessageBox::Information, text); }
+
+void ShowError(QWidget* parent, const QString& text, const QString& details) {
+    ShowMessage(parent, QMessageBox::Critical, text, QMessageBox::Ok, details);
+}
+
+bool AskOkCancel(QWidget* parent, const QString& text) {
+    return ShowMessage(parent, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
+
+void RunBusy(const std::function<void()>& work) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    QApplication::restoreOverrideCursor();
+    if (error) std::rethrow_exception(error);
+}
+
+QObject* FindControlObject(QObject* form, const QString& name) {
+    QObject* o = form->objectName() == name ? form : form->findChild<QObject*>(name);
+    if (!o) throw Exception("Can not find '" + S(name) + "' in '" + S(form->objectName()) + "'");
+    return o;
+}
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+}
+
+void SetStatusText(QWidget* widget, const QString& text, TStatusTone tone) {
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (!label) return;
+    label->setText(text);
+    QPalette pal = QApplication::palette(label);
+    QColor base = pal.color(QPalette::WindowText);
+    if (tone != stNormal) {
+        // Green or red with the lightness of the text colour: readable on light and dark windows.
+        QColor c = QColor::fromHsl(tone == stOk ? 120 : 0, 200, base.lightness() < 128 ? 80 : 170);
+        pal.setColor(QPalette::WindowText, c);
+    }
+    label->setPalette(pal);
+}
+
+void NameFieldsByLabels(QWidget* form) {
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        QWidget* buddy = label->buddy();
+        if (!buddy) continue;
+        QString caption = label->text();
+        caption.remove(QRegularExpression("&(?!&)"));
+        caption = caption.trimmed();
+        if (caption.endsWith(':')) caption.chop(1);
+        buddy->setAccessibleName(caption);
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// What every window of the front end shares: message boxes (one door that tests answer
+// instead of a user), long work that leaves the window painting, controls found by name,
+// theme icons and text conversion.
+#include <QIcon>
+#include <QMessageBox>
+#include <QString>
+#include <QStyle>
+#include <functional>
+#include <string>
+
+#include "base/Exception.h"
+
+class QWidget;
+class QObject;
+
+inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+inline std::string S(const QString& text) { return text.toStdString(); }
+
+// One message as it would be shown.
+struct TMessageRecord {
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QString Title;
+    QString Text;
+    QString Details;
+};
+// Answers messages instead of showing them (tests; nothing may wait for a user there).
+using TMessageHook = std::function<QMessageBox::StandardButton(const TMessageRecord& message,
+                                                               QMessageBox::StandardButtons buttons)>;
+void SetMessageHook(TMessageHook hook);
+
+// Shows a message box (title "Sheetmere"); details go behind "Show Details...".
+QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        const QString& details = {});
+void ShowInfo(QWidget* parent, const QString& text);
+void ShowError(QWidget* parent, const QString& text, const QString& details = {});
+// OK/Cancel question; true for OK.
+bool AskOkCancel(QWidget* parent, const QString& text);
+
+// Runs work on a thread of its own while this thread goes on painting (user input waits,
+// the cursor shows that the program is busy); an exception of the work is raised here.
+// The work must not touch any widget.
+void RunBusy(const std::function<void()>& work);
+
+// A control of a form by its object name; raises "Can not find '<name>' in '<form>'".
+QObject* FindControlObject(QObject* form, const QString& name);
+template <class T>
+T* FindControl(QObject* form, const QString& name) {
+    QObject* o = FindControlObject(form, name);
+    T* t = qobject_cast<T*>(o);
+    if (!t) throw Exception("Can not find '" + S(name) + "' in '" + S(form->objectName()) + "'");
+    return t;
+}
+
+// An icon of the desktop theme (freedesktop name) with the style's icon as fallback.
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback);
+
+// Texts in the colour of a state, derived from the palette so they stay readable in dark
+// themes: "ok" green, "error" red, "normal" the window text.
+enum TStatusTone { stNormal, stOk, stError };
+void SetStatusText(QWidget* label, const QString& text, TStatusTone tone);
+
+// Every field with a buddy label gets that label's caption (without "&" and the colon) as
+// its accessible name, so screen readers and UI automation find it by what the user sees.
+void NameFieldsByLabels(QWidget* form);

@@ -1,0 +1,306 @@
+// The main window and the logon dialog as a user drives them: logon and logoff, the tree,
+// the popup commands, the field checks, the start page.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "db/DBLogon.h"
+#include "db/DBLogonOption.h"
+#include "db/UniConnection.h"
+#include "platform/Registry.h"
+#include "session/GlobalFactories.h"
+#include "support/TestSupport.h"
+#include "ui/DBObjectView.h"
+#include "ui/LogonDialog.h"
+#include "ui/MainForm.h"
+#include "ui/QueryForm.h"
+#include "ui/UiTestSupport.h"
+
+using namespace uitest;
+
+namespace {
+
+template <class T>
+T* Child(QWidget* form, const char* name) {
+    T* w = form->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Fills the logon dialog for a type and presses Connect.
+void LogonAs(QWidget* dialog, const QString& type, const std::function<void(QWidget*)>& fill) {
+    auto* types = Child<QComboBox>(dialog, "cbbDBType");
+    int index = types->findText(type);
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+    fill(dialog);
+    QTest::mouseClick(Child<QPushButton>(dialog, "btnConnect"), Qt::LeftButton);
+}
+
+void LogonSqlite(QWidget* dialog, const std::string& file) {
+    LogonAs(dialog, "SQLite", [&](QWidget* d) { Child<QLineEdit>(d, "edtDatabaseFile")->setText(QString::fromStdString(file)); });
+}
+
+QStringList Children(QTreeWidget* tree, const QString& folder) {
+    QStringList names;
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    if (!root) return names;
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (root->child(i)->text(0) != folder) continue;
+        for (int j = 0; j < root->child(i)->childCount(); ++j) names << root->child(i)->child(j)->text(0);
+    }
+    return names;
+}
+
+QTreeWidgetItem* Find(QTreeWidget* tree, const QString& text) {
+    auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+const char* kConnectedActions[] = {"actLogoff", "actTableToExcel", "actQueryToExcel", "actTablesToExcel",
+                                   "actSimilarTablesToExcel", "actTableToExcelSession", "actQueryToExcelSession",
+                                   "actTablesToExcelSession", "actSimilarTablesToExcelSession", "actQuery",
+                                   "actOpenSql", "actCreateBatchFile", "actSelectTask"};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Messages().Clear();
+        // Every test starts with an empty registry: no remembered connection, no recent list.
+        QFile::remove(QString::fromStdString(TRegistry::DefaultStoreFile()));
+        ShowStartPage = false;
+        app = std::make_unique<TTestApp>();
+        app->ChangeSourceDBType("Oracle");
+        db = dir.File("shop.db");
+        testsupport::MakeSqliteFile(db, "create table customers (id integer primary key, name text);"
+                                        "insert into customers values (1, 'Ada'), (2, 'Brian');"
+                                        "create table orders (id integer, customer integer, total real);"
+                                        "create view big_orders as select * from orders where total > 100;");
+        window = std::make_unique<TMainForm>(*app);
+    }
+    void TearDown() override {
+        window.reset();
+        app.reset();
+    }
+    // Shows the window; its logon dialog gets the SQLite file.
+    void ShowAndLogon() {
+        OnModal([this](QWidget* d) { LogonSqlite(d, db); });
+        window->show();
+        ProcessEvents();
+        ASSERT_TRUE(window->Connected()) << Messages().Last().toStdString();
+    }
+    QTreeWidget* Tree() { return Child<QTreeWidget>(window.get(), "tvObjects"); }
+
+    testsupport::TempDir dir;
+    std::string db;
+    std::unique_ptr<TTestApp> app;
+    std::unique_ptr<TMainForm> window;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, SqliteLogonFillsTreeAndEnablesTheCommandsLogoffReverses) {
+    EXPECT_EQ(window->windowTitle(), "Sheetmere");
+    for (const char* name : kConnectedActions) EXPECT_FALSE(window->Action(name)->isEnabled()) << name;
+    ShowAndLogon();
+    EXPECT_TRUE(window->windowTitle().startsWith("Sheetmere -- ")) << window->windowTitle().toStdString();
+    EXPECT_EQ(Children(Tree(), "Tables"), QStringList({"customers", "orders"}));
+    EXPECT_EQ(Children(Tree(), "Views"), QStringList({"big_orders"}));
+    EXPECT_TRUE(Tree()->topLevelItem(0)->isExpanded());
+    for (const char* name : kConnectedActions) EXPECT_TRUE(window->Action(name)->isEnabled()) << name;
+    EXPECT_FALSE(window->Action("actLogon")->isEnabled());
+    EXPECT_FALSE(Child<QComboBox>(window.get(), "cbbSchema")->isVisible());  // SQLite has no schemas
+
+    window->OpenQuery(" Query", "select 1", true);
+    ASSERT_EQ(window->findChild<QMdiArea*>("mdiArea")->subWindowList().size(), 1);
+    window->Action("actLogoff")->trigger();
+    ProcessEvents();
+    EXPECT_FALSE(window->Connected());
+    EXPECT_EQ(window->windowTitle(), "Sheetmere -- Not Logged On");
+    EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window->findChild<QMdiArea*>("mdiArea")->subWindowList().isEmpty());
+    for (const char* name : kConnectedActions) EXPECT_FALSE(window->Action(name)->isEnabled()) << name;
+    for (const char* name : {"actRefresh", "actCreateTable", "actDropTable", "actViewTableStruct", "actViewTableData"})
+        EXPECT_FALSE(window->ObjectView()->findChild<QAction*>(name)->isEnabled()) << name;
+    EXPECT_TRUE(window->Action("actLogon")->isEnabled());
+
+    // The connection was remembered: the next dialog opens on it.
+    QString recent, file;
+    OnModal([&](QWidget* d) {
+        recent = Child<QComboBox>(d, "cbbRecentDatabases")->currentText();
+        file = Child<QLineEdit>(d, "edtDatabaseFile")->text();
+        EXPECT_EQ(Child<QComboBox>(d, "cbbDBType")->currentText(), "SQLite");
+        static_cast<QDialog*>(d)->reject();
+    });
+    window->Action("actLogon")->trigger();
+    EXPECT_EQ(file.toStdString(), db);
+    EXPECT_EQ(recent.toStdString(), db);
+}
+
+TEST_F(MainFormTest, ViewDataOpensAChildWindowAndNeedsATableOrView) {
+    ShowAndLogon();
+    Tree()->setCurrentItem(Find(Tree(), "Tables"));
+    window->Action("actViewTableData")->trigger();
+    EXPECT_EQ(Messages().Last(), "Please select a table or view.");
+
+    Tree()->setCurrentItem(Find(Tree(), "customers"));
+    emit Tree()->itemActivated(Find(Tree(), "customers"), 0);
+    auto windows = window->findChild<QMdiArea*>("mdiArea")->subWindowList();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(windows[0]->windowTitle().contains("customers"));
+    auto* form = qobject_cast<TQueryForm*>(windows[0]->widget());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->Model()->rowCount(), 2);
+    EXPECT_EQ(form->Model()->data(form->Model()->index(1, 1), Qt::DisplayRole).toString(), "Brian");
+
+    // Renaming a tab to blanks keeps the name; a real name is taken.
+    QString before = windows[0]->windowTitle();
+    OnModal([](QWidget* d) {
+        Child<QLineEdit>(d, "edtNewName")->setText("   ");
+        static_cast<QDialog*>(d)->accept();
+    });
+    window->RenameTab(0);
+    EXPECT_EQ(windows[0]->windowTitle(), before);
+    OnModal([](QWidget* d) {
+        Child<QLineEdit>(d, "edtNewName")->setText("Customers");
+        static_cast<QDialog*>(d)->accept();
+    });
+    window->RenameTab(0);
+    EXPECT_EQ(windows[0]->windowTitle(), "Customers");
+}
+
+TEST_F(MainFormTest, DropTableAsksAndDropsOnOk) {
+    ShowAndLogon();
+    TDBObjectView* view = window->ObjectView();
+    Tree()->setCurrentItem(Find(Tree(), "Views"));
+    EXPECT_FALSE(view->actDropTable->isEnabled());
+    view->DropTable();
+    EXPECT_EQ(Messages().Last(), "Please select a table.");
+
+    Tree()->setCurrentItem(Find(Tree(), "orders"));
+    ASSERT_TRUE(view->actDropTable->isEnabled());
+    Messages().Answers = {QMessageBox::Cancel};
+    view->actDropTable->trigger();
+    EXPECT_EQ(Messages().Last(), "Drop table orders?");
+    EXPECT_EQ(Children(Tree(), "Tables"), QStringList({"customers", "orders"}));
+    view->actDropTable->trigger();  // answered OK
+    EXPECT_EQ(Children(Tree(), "Tables"), QStringList({"customers"}));
+    TUniQuery q(SourceDBObjectFactory->Connection());
+    q.SQL = "select count(*) from sqlite_master where name = 'orders'";
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "0");
+}
+
+TEST_F(MainFormTest, LogonFieldChecksShowThePartMessagesAndFocusTheField) {
+    TDBLogon* oracle = SourceDBObjectFactory->GetLogon();
+    TLogonDialog dialog(oracle);
+    dialog.show();
+    struct TCase {
+        const char* Field;
+        const char* Value;  // typed before the next check
+        const char* Message;
+    };
+    // Oracle, TCP/IP: the fields in the order they are checked.
+    Child<QRadioButton>(&dialog, "rbTCPConnect")->setChecked(true);
+    for (const char* f : {"edtUsername", "edtPassword", "edtServer", "edtPort", "edtSID"})
+        Child<QLineEdit>(&dialog, f)->clear();
+    const TCase cases[] = {{"edtUsername", "scott", "Please input Username"},
+                           {"edtPassword", "tiger", "Please input Password"},
+                           {"edtServer", "127.0.0.1", "Please input Server IP"},
+                           {"edtPort", "1521", "Please input Port"},
+                           {"edtSID", "ORCL", "Please input Database"}};
+    for (const auto& c : cases) {
+        Messages().Clear();
+        EXPECT_FALSE(dialog.Connect());
+        EXPECT_EQ(Messages().Last().toStdString(), c.Message);
+        EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QWidget*>(c.Field)) << c.Field;
+        Child<QLineEdit>(&dialog, c.Field)->setText(c.Value);
+    }
+    Child<QRadioButton>(&dialog, "rbOCIConnect")->setChecked(true);
+    Child<QComboBox>(&dialog, "cbbAlias")->setCurrentText("");
+    Messages().Clear();
+    EXPECT_FALSE(dialog.Connect());
+    EXPECT_EQ(Messages().Last(), "Please select or input Database");
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QWidget*>("cbbAlias"));
+    EXPECT_EQ(Child<QLabel>(&dialog, "lblConnect")->text(), "Not Connected.");
+
+    // The captions are the accessible names of the fields.
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "edtUsername")->accessibleName(), "Username");
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "edtPassword")->accessibleName(), "Password");
+}
+
+TEST_F(MainFormTest, FailedConnectSaysCannotConnectAndRemembersNothing) {
+    TDBLogon* oracle = SourceDBObjectFactory->GetLogon();
+    TLogonDialog dialog(oracle);
+    std::string missing = dir.File("missing.db");
+    app->ChangeSourceDBType("SQLite");
+    dialog.show();
+    auto* types = Child<QComboBox>(&dialog, "cbbDBType");
+    emit types->activated(types->findText("SQLite"));
+    Child<QLineEdit>(&dialog, "edtDatabaseFile")->setText(QString::fromStdString(missing));
+    // The file does not exist: Cancel on "Create a new database?" keeps the dialog open.
+    Messages().Answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(dialog.Connect());
+    EXPECT_TRUE(Messages().Texts.front().contains("Create a new database?"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
+    // A file that is no database: "Cannot Connect." in the status and the error shown.
+    testsupport::WriteFile(missing, "this is not a database, but long enough to have a header........");
+    Messages().Clear();
+    EXPECT_FALSE(dialog.Connect());
+    EXPECT_EQ(Child<QLabel>(&dialog, "lblConnect")->text(), "Cannot Connect.");
+    EXPECT_TRUE(Messages().Last().contains("Can not open SQLite database")) << Messages().Last().toStdString();
+    EXPECT_TRUE(SourceDBObjectFactory->GetLogon()->GetOption()->ListEntries().empty());
+    // OK creates an empty database, and the logon goes through.
+    std::string fresh = dir.File("fresh.db");
+    Child<QLineEdit>(&dialog, "edtDatabaseFile")->setText(QString::fromStdString(fresh));
+    Messages().Clear();
+    EXPECT_TRUE(dialog.Connect());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(fresh)));
+    EXPECT_EQ(Child<QLabel>(&dialog, "lblConnect")->text(), "Connected.");
+}
+
+TEST_F(MainFormTest, StartPageListsRecentSessionsAndKeepsItsFlag) {
+    std::string session = dir.File("orders.uld");
+    testsupport::WriteFile(session, "[Unload]\n");
+    TMruList("Software\\Quorvane\\Sheetmere\\TableSessions").Add(session);
+    ShowAndLogon();
+    ShowStartPage = true;
+    QStringList entries;
+    OnModal([&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Start a task - Sheetmere");
+        for (QAction* a : Child<QToolButton>(d, "btnTableSessions")->menu()->actions()) entries << a->data().toString();
+        EXPECT_FALSE(Child<QToolButton>(d, "btnQuerySessions")->menu()->actions().first()->isEnabled());
+        auto* box = Child<QCheckBox>(d, "chkNotShowOnStart");
+        box->setChecked(true);
+        static_cast<QDialog*>(d)->reject();
+    });
+    window->Action("actSelectTask")->trigger();
+    EXPECT_EQ(entries, QStringList({QString::fromStdString(session)}));
+    EXPECT_EQ(ReadRegString("Software\\Quorvane\\Sheetmere", "NotShowLaunch"), "-1");
+    EXPECT_FALSE(ShowStartPage);
+}
+
+TEST_F(MainFormTest, DatabaseInformationShowsTypeAndVersion) {
+    ShowAndLogon();
+    QString text;
+    OnModal([&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Database Information");
+        text = Child<QPlainTextEdit>(d, "memInfo")->toPlainText();
+        static_cast<QDialog*>(d)->reject();
+    });
+    window->Action("actDBInfo")->trigger();
+    EXPECT_TRUE(text.startsWith("[Source DB]\nDB Type: SQLite\nVersion: SQLite 3.")) << text.toStdString();
+}

@@ -1,0 +1,33 @@
+// test_ui: the window front end driven through its real windows on Qt's offscreen platform,
+// against a real SQLite file and the test PostgreSQL server.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ui/UiTestSupport.h"
+#include "ui/WindowRunner.h"
+
+namespace {
+// The offscreen platform says for every dialog that it cannot size windows natively.
+QtMessageHandler gStandardHandler = nullptr;
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains("propagateSizeHints")) return;
+    if (gStandardHandler) gStandardHandler(type, context, message);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A registry and settings folder of this process alone: nothing of the user's is touched.
+    QTemporaryDir config(QDir::tempPath() + "/sheetmere-ui-test-XXXXXX");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    gStandardHandler = qInstallMessageHandler(QuietHandler);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    InstallWindowHooks();
+    uitest::CaptureMessages();
+    int rc = RUN_ALL_TESTS();
+    RemoveWindowHooks();
+    return rc;
+}
