@@ -22,8 +22,9 @@ QString IconTitle(QMessageBox::Icon icon) {
 void SetMessageHook(TMessageHook hook) { gMessageHook = std::move(hook); }
 
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons, const QString& details) {
-    TMessageRecord record{icon, IconTitle(icon), text, details};
+                                        QMessageBox::StandardButtons buttons, const QString& details,
+                                        const QString& title) {
+    TMessageRecord record{icon, title.isEmpty() ? IconTitle(icon) : title, text, details};
     if (gMessageHook) return gMessageHook(record, buttons);
     QMessageBox box(icon, record.Title, text, buttons, parent);
     if (!details.isEmpty()) box.setDetailedText(details);

@@ -29,10 +29,10 @@ using TMessageHook = std::function<QMessageBox::StandardButton(const TMessageRec
                                                                QMessageBox::StandardButtons buttons)>;
 void SetMessageHook(TMessageHook hook);
 
-// Shows a message box (title "Sheetmere"); details go behind "Show Details...".
+// Shows a message box (title "Sheetmere" unless given); details go behind "Show Details...".
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        const QString& details = {});
+                                        const QString& details = {}, const QString& title = {});
 void ShowInfo(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text, const QString& details = {});
 // OK/Cancel question; true for OK.

@@ -13,16 +13,21 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
 #include "db/DBLogon.h"
 #include "db/DBLogonOption.h"
+#include "db/DBObjectFactory.h"
+#include "db/NameValueList.h"
+#include "db/UniSqlExecutor.h"
 #include "db/UniConnection.h"
 #include "platform/Registry.h"
 #include "session/GlobalFactories.h"
 #include "support/TestSupport.h"
+#include "ui/CreateTableDlg.h"
 #include "ui/DBObjectView.h"
 #include "ui/LogonDialog.h"
 #include "ui/MainForm.h"
@@ -303,4 +308,139 @@ TEST_F(MainFormTest, DatabaseInformationShowsTypeAndVersion) {
     });
     window->Action("actDBInfo")->trigger();
     EXPECT_TRUE(text.startsWith("[Source DB]\nDB Type: SQLite\nVersion: SQLite 3.")) << text.toStdString();
+}
+
+TEST_F(MainFormTest, CreateTableThroughTheDialogThenViewItsStructure) {
+    ShowAndLogon();
+    QStringList seen;
+    OnModal([&](QWidget* d) {
+        auto* dialog = qobject_cast<TCreateTableDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Create Table");
+        auto* ok = Child<QPushButton>(d, "btnOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen << Messages().Last();
+        EXPECT_EQ(d->focusWidget(), d->findChild<QWidget*>("edtTableName"));
+        Child<QLineEdit>(d, "edtTableName")->setText("items");
+        auto* grid = Child<QTableWidget>(d, "grdColumns");
+        ASSERT_EQ(grid->rowCount(), 1);  // the dialog opens with one row to fill
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen << Messages().Last();
+        grid->item(0, 0)->setText("id");
+        qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("INTEGER");
+        grid->item(0, 3)->setCheckState(Qt::Checked);
+        grid->item(0, 4)->setCheckState(Qt::Checked);
+        grid->item(0, 3)->setCheckState(Qt::Unchecked);  // unticking Not Null takes the key off
+        EXPECT_EQ(grid->item(0, 4)->checkState(), Qt::Unchecked);
+        grid->item(0, 3)->setCheckState(Qt::Checked);
+        grid->item(0, 4)->setCheckState(Qt::Checked);
+        grid->setCurrentCell(0, 0);
+        int row = dialog->InsertColumn("label");
+        grid->item(row, 0)->setText("label");
+        row = dialog->InsertColumn("label");
+        grid->item(row, 0)->setText("LABEL");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen << Messages().Last();
+        EXPECT_EQ(grid->currentRow(), 2);
+        grid->setCurrentCell(2, 0);
+        Child<QPushButton>(d, "btnDeleteColumn")->click();
+        // "Field Type " sets every row's type; "Auto Detect" gives the proposals back.
+        auto* modes = Child<QComboBox>(d, "cbbFieldType");
+        EXPECT_EQ(modes->itemText(0), "Auto Detect");
+        emit modes->activated(1);
+        EXPECT_EQ(qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->currentText(), "TEXT");
+        modes->setCurrentIndex(0);
+        emit modes->activated(0);
+        EXPECT_EQ(qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->currentText(), "TEXT");  // proposed for new rows
+        qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("INTEGER");
+        dialog->ViewSql(true);
+        EXPECT_TRUE(Child<QPlainTextEdit>(d, "memSql")->toPlainText().startsWith("create table \"items\" ("));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen << Messages().Last();
+    });
+    window->ObjectView()->actCreateTable->trigger();
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0], "Please input Table Name");
+    EXPECT_EQ(seen[1], "Please input Field Name, Row: 1");
+    EXPECT_EQ(seen[2], "Duplicate column name \"LABEL\" at row 2 and row 3");
+    EXPECT_TRUE(seen[3].startsWith("Table created.\n\ncreate table \"items\" (")) << seen[3].toStdString();
+    EXPECT_TRUE(Children(Tree(), "Tables").contains("items"));
+
+    Tree()->setCurrentItem(Find(Tree(), "items"));
+    int rows = 0;
+    bool key = false, buttons = true;
+    OnModal([&](QWidget* d) {
+        auto* grid = Child<QTableWidget>(d, "grdColumns");
+        rows = grid->rowCount();
+        key = grid->item(0, 4)->checkState() == Qt::Checked;
+        buttons = Child<QPushButton>(d, "btnInsertColumn")->isVisible();
+        Child<QPushButton>(d, "btnOK")->click();
+    });
+    window->ObjectView()->actViewTableStruct->trigger();
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(key);
+    EXPECT_FALSE(buttons);
+}
+
+TEST_F(MainFormTest, PostgresLogonShowsSchemasAndChangingOneRefreshesTheTree) {
+    const std::string host = qEnvironmentVariable("SHEETMERE_TEST_PG_HOST").toStdString();
+    if (host.empty()) {
+        if (testsupport::InCI()) FAIL() << "PostgreSQL test server is missing";
+        GTEST_SKIP() << "no PostgreSQL test server";
+    }
+    {
+        TDBObjectFactory setup("PostgreSQL");
+        ASSERT_TRUE(setup.GetLogon()->LogonFromParams(TNameValueList::FromLines(
+            {"postgres_server=" + host, "postgres_port=" + qEnvironmentVariable("SHEETMERE_TEST_PG_PORT").toStdString(),
+             "postgres_database=" + qEnvironmentVariable("SHEETMERE_TEST_PG_DB").toStdString(),
+             "postgres_username=" + qEnvironmentVariable("SHEETMERE_TEST_PG_USER").toStdString(),
+             "postgres_password=" + qEnvironmentVariable("SHEETMERE_TEST_PG_PASSWORD").toStdString()})));
+        setup.GetSqlExecutor()->Execute("drop schema if exists ui_test cascade");
+        setup.GetSqlExecutor()->Execute("create schema ui_test");
+        setup.GetSqlExecutor()->Execute("create table ui_test.stock (id int primary key, qty int)");
+        setup.GetSqlExecutor()->Execute("create view ui_test.low_stock as select * from ui_test.stock where qty < 5");
+    }
+    OnModal([&](QWidget* d) {
+        LogonAs(d, "PostgreSQL", [&](QWidget* f) {
+            Child<QLineEdit>(f, "edtServer")->setText(QString::fromStdString(host));
+            Child<QLineEdit>(f, "edtPort")->setText(qEnvironmentVariable("SHEETMERE_TEST_PG_PORT"));
+            Child<QLineEdit>(f, "edtDatabase")->setText(qEnvironmentVariable("SHEETMERE_TEST_PG_DB"));
+            Child<QLineEdit>(f, "edtUsername")->setText(qEnvironmentVariable("SHEETMERE_TEST_PG_USER"));
+            Child<QLineEdit>(f, "edtPassword")->setText(qEnvironmentVariable("SHEETMERE_TEST_PG_PASSWORD"));
+        });
+    });
+    window->show();
+    ProcessEvents();
+    ASSERT_TRUE(window->Connected()) << Messages().Last().toStdString();
+    EXPECT_EQ(SourceDBObjectFactory->GetDBType(), "PostgreSQL");
+    auto* schemas = Child<QComboBox>(window.get(), "cbbSchema");
+    EXPECT_TRUE(schemas->isVisible());
+    EXPECT_EQ(schemas->currentText(), "public");
+    int index = schemas->findText("ui_test");
+    ASSERT_GE(index, 0);
+    schemas->setCurrentIndex(index);
+    emit schemas->activated(index);
+    EXPECT_EQ(Tree()->topLevelItem(0)->text(0), "ui_test");
+    EXPECT_EQ(Children(Tree(), "Tables"), QStringList({"stock"}));
+    EXPECT_EQ(Children(Tree(), "Views"), QStringList({"low_stock"}));
+
+    // A table created in the chosen schema through the dialog lands there.
+    OnModal([&](QWidget* d) {
+        Child<QLineEdit>(d, "edtTableName")->setText("moves");
+        EXPECT_EQ(Child<QComboBox>(d, "cbbSchema")->currentText(), "ui_test");
+        auto* grid = Child<QTableWidget>(d, "grdColumns");
+        grid->item(0, 0)->setText("id");
+        qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("bigint");
+        grid->item(0, 3)->setCheckState(Qt::Checked);
+        grid->item(0, 4)->setCheckState(Qt::Checked);
+        grid->item(0, 5)->setCheckState(Qt::Checked);
+        Child<QPushButton>(d, "btnOK")->click();
+    });
+    window->ObjectView()->actCreateTable->trigger();
+    EXPECT_TRUE(Messages().Last().startsWith("Table created.")) << Messages().Last().toStdString();
+    EXPECT_EQ(Children(Tree(), "Tables"), QStringList({"moves", "stock"}));
+    Tree()->setCurrentItem(Find(Tree(), "moves"));
+    window->ObjectView()->actDropTable->trigger();
+    EXPECT_EQ(Children(Tree(), "Tables"), QStringList({"stock"}));
+    window->Action("actLogoff")->trigger();
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ui/Screenshots.h"
 #include "ui/UiTestSupport.h"
 #include "ui/WindowRunner.h"
 
@@ -24,6 +25,13 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     gStandardHandler = qInstallMessageHandler(QuietHandler);
     QApplication app(argc, argv);
+    // test_ui --screenshots OUTDIR [--dark]: the pictures of scripts/screenshots instead of the tests.
+    if (argc >= 3 && QString(argv[1]) == "--screenshots") {
+        InstallWindowHooks();
+        int rc = RunScreenshots(argv[2], argc >= 4 && QString(argv[3]) == "--dark");
+        RemoveWindowHooks();
+        return rc;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     InstallWindowHooks();
     uitest::CaptureMessages();

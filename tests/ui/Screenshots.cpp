@@ -1,0 +1,187 @@
+#include "ui/Screenshots.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "app/Logger.h"
+#include "db/DBLogon.h"
+#include "session/GlobalFactories.h"
+#include "support/TestSupport.h"
+#include "ui/CreateTableDlg.h"
+#include "ui/DBObjectView.h"
+#include "ui/MainForm.h"
+#include "ui/QueryForm.h"
+#include "ui/UiTestSupport.h"
+#include "ui/UiUtil.h"
+
+using namespace uitest;
+
+namespace {
+QString gOut;
+int gCount = 0;
+
+void Save(QWidget* w, const QString& name) {
+    ProcessEvents(3);
+    QString file = gOut + "/" + name + ".png";
+    if (!w->grab().save(file)) std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
+    ++gCount;
+}
+
+// Shoots the next modal dialog after prepare, then closes it.
+void ShootModal(const QString& name, std::function<void(QWidget*)> prepare = {}) {
+    OnModal([name, prepare](QWidget* d) {
+        if (prepare) prepare(d);
+        Save(d, name);
+        static_cast<QDialog*>(d)->reject();
+    });
+}
+
+void DarkPalette() {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 48));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 32));
+    p.setColor(QPalette::AlternateBase, QColor(40, 40, 44));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(55, 55, 58));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+    p.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    QApplication::setPalette(p);
+}
+}  // namespace
+
+int RunScreenshots(const std::string& outDir, bool dark) {
+    gOut = QString::fromStdString(outDir);
+    QDir().mkpath(gOut);
+    if (dark) DarkPalette();
+    // Answers every message box the tour meets (none is expected).
+    CaptureMessages();
+    testsupport::TempDir dir;
+    const std::string db = dir.File("demo.db");
+    testsupport::MakeSqliteFile(db, testsupport::ReadFile(testsupport::SourceDir() + "/examples/demo.sql"));
+
+    TTestApp app;
+    app.ChangeSourceDBType("Oracle");
+    TMainForm window(app);
+    window.resize(1200, 720);
+
+    // The logon dialog of each type, filled as a user would.
+    auto logonShot = [&](const QString& type, const QString& name, std::function<void(QWidget*)> fill,
+                         bool first = false) {
+        ShootModal(name, [type, fill](QWidget* d) {
+            auto* types = d->findChild<QComboBox*>("cbbDBType");
+            int i = types->findText(type);
+            types->setCurrentIndex(i);
+            emit types->activated(i);
+            if (fill) fill(d);
+            ProcessEvents();
+            d->adjustSize();
+        });
+        // The first dialog is the one the window opens when it is shown.
+        if (first) {
+            window.show();
+            ProcessEvents();
+        } else {
+            window.Logon();
+        }
+    };
+    logonShot("Oracle", "logon-oracle", [](QWidget* d) {
+        d->findChild<QLineEdit*>("edtServer")->setText("db.example.com");
+        d->findChild<QLineEdit*>("edtSID")->setText("ORCLPDB1");
+        d->findChild<QLineEdit*>("edtUsername")->setText("scott");
+        d->findChild<QLineEdit*>("edtPassword")->setText("tiger");
+    }, true);
+    logonShot("PostgreSQL", "logon-postgresql", [](QWidget* d) {
+        d->findChild<QLineEdit*>("edtServer")->setText("10.0.4.12");
+        d->findChild<QLineEdit*>("edtDatabase")->setText("shop");
+        d->findChild<QLineEdit*>("edtUsername")->setText("report");
+        d->findChild<QLineEdit*>("edtPassword")->setText("secret");
+        d->findChild<QGroupBox*>("gbSSH")->setChecked(true);
+        d->findChild<QLineEdit*>("edtSSHHost")->setText("gateway.example.com");
+        d->findChild<QLineEdit*>("edtSSHUser")->setText("report");
+    });
+    logonShot("SQLite", "logon-sqlite", [&](QWidget* d) {
+        d->findChild<QLineEdit*>("edtDatabaseFile")->setText(QString::fromStdString(db));
+    });
+    // Logged on to the demo database, the tree expanded.
+    OnModal([&](QWidget* d) {
+        auto* types = d->findChild<QComboBox*>("cbbDBType");
+        emit types->activated(types->findText("SQLite"));
+        d->findChild<QLineEdit*>("edtDatabaseFile")->setText(QString::fromStdString(db));
+        d->findChild<QPushButton*>("btnConnect")->click();
+    });
+    window.Logon();
+    if (!window.Connected()) {
+        std::fprintf(stderr, "screenshots: logon failed: %s\n", qPrintable(Messages().Last()));
+        return 1;
+    }
+    auto* tree = window.findChild<QTreeWidget*>("tvObjects");
+    tree->expandAll();
+    tree->setCurrentItem(tree->findItems("orders", Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    Save(&window, "main-window");
+    window.ViewTableData();
+    Save(&window, "main-window-table-data");
+    ShootModal("start-page");
+    window.ShowStartPage();
+    ShootModal("create-table", [](QWidget* d) {
+        auto* dialog = qobject_cast<TCreateTableDlg*>(d);
+        d->findChild<QLineEdit*>("edtTableName")->setText("shipments");
+        auto* grid = d->findChild<QTableWidget*>("grdColumns");
+        grid->item(0, 0)->setText("id");
+        qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("INTEGER");
+        grid->item(0, 3)->setCheckState(Qt::Checked);
+        grid->item(0, 4)->setCheckState(Qt::Checked);
+        grid->item(0, 5)->setCheckState(Qt::Checked);
+        const char* rows[][2] = {{"order_id", "INTEGER"}, {"carrier", "TEXT"}, {"shipped", "DATE"}, {"weight_kg", "REAL"}};
+        for (auto& r : rows) {
+            grid->setCurrentCell(grid->rowCount() - 1, 0);
+            int row = dialog->InsertColumn(r[0], r[1]);
+            grid->item(row, 0)->setText(r[0]);
+        }
+        grid->setCurrentCell(-1, -1);
+        dialog->InsertIndex("by_order", "order_id", "NON_UNIQUE");
+        d->resize(820, 480);
+    });
+    window.ObjectView()->actCreateTable->trigger();
+    ShootModal("table-structure", [](QWidget* d) { d->resize(820, 420); });
+    tree->setCurrentItem(tree->findItems("orders", Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    window.ObjectView()->actViewTableStruct->trigger();
+    {
+        TViewDataForm viewer(SourceDBObjectFactory->Connection(), &window);
+        viewer.OpenData("select * from customers", true);
+        viewer.show();
+        Save(&viewer, "view-data");
+    }
+    ShootModal("database-information");
+    window.ShowDatabaseInfo();
+    ShootModal("about");
+    window.ShowAbout();
+    ShootModal("log", [](QWidget* d) { d->resize(900, 420); });
+    window.ShowLog();
+    ShootModal("rename-tab");
+    window.RenameTab(0);
+    ShootModal("error-report");
+    ShowErrorReport("Can not open SQLite database \"/srv/data/missing.db\": unable to open database file");
+    std::printf("screenshots: %d pictures in %s\n", gCount, qPrintable(gOut));
+    return 0;
+}
