@@ -62,6 +62,8 @@ TCreateTableDlg::TCreateTableDlg(TDBObjectFactory* factory, bool viewOnly, QWidg
         grid->horizontalHeader()->setStretchLastSection(false);
     }
     FUi->grdColumns->horizontalHeader()->setSectionResizeMode(cfName, QHeaderView::Stretch);
+    for (int c : {cfNotNull, cfPrimaryKey, cfAutoIncrement})
+        FUi->grdColumns->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     FUi->grdColumns->setColumnWidth(cfType, 220);
     FUi->grdColumns->setColumnWidth(cfDefault, 120);
     FUi->grdIndexes->horizontalHeader()->setSectionResizeMode(ifColumns, QHeaderView::Stretch);
@@ -135,11 +137,18 @@ int TCreateTableDlg::InsertColumn(const QString& name, const QString& type) {
     QSignalBlocker block(grid);
     grid->insertRow(row);
     grid->setItem(row, cfName, new QTableWidgetItem(name.isEmpty() ? QString() : Q(FCreator->ProposeName(S(name)))));
+    QString proposed = type.isEmpty() ? Q(FCreator->DefaultType()) : type;
+    if (FViewOnly) {
+        // Read-only: the type as text (a disabled drop-down would grey it out).
+        grid->setItem(row, cfType, new QTableWidgetItem(proposed));
+        grid->setItem(row, cfDefault, new QTableWidgetItem);
+        for (int c : {cfNotNull, cfPrimaryKey, cfAutoIncrement}) grid->setItem(row, c, CheckItem(false));
+        return row;
+    }
     auto* box = new QComboBox(grid);
     box->setEditable(true);
     box->setAccessibleName("Data Type");
     for (const auto& t : FCreator->GetTypeList()) box->addItem(Q(t));
-    QString proposed = type.isEmpty() ? Q(FCreator->DefaultType()) : type;
     box->setCurrentText(proposed);
     box->setProperty("proposed", proposed);
     box->setEnabled(!FViewOnly);
@@ -157,6 +166,10 @@ int TCreateTableDlg::InsertIndex(const QString& name, const QString& columns, co
     grid->insertRow(row);
     grid->setItem(row, ifName, new QTableWidgetItem(name));
     grid->setItem(row, ifColumns, new QTableWidgetItem(columns));
+    if (FViewOnly) {
+        grid->setItem(row, ifKind, new QTableWidgetItem(kind));
+        return row;
+    }
     auto* box = new QComboBox(grid);
     box->addItems({"UNIQUE", "NON_UNIQUE"});
     box->setAccessibleName("Index Type");
@@ -212,7 +225,9 @@ void TCreateTableDlg::ShowTable(const TTableInfo& info) {
         int row = InsertColumn({}, Q(FCreator->ProposeType(info.ColumnTypes.Value(column))));
         FUi->grdColumns->item(row, cfName)->setText(Q(column));
         FUi->grdColumns->item(row, cfDefault)->setText(Q(info.Defaults.Value(column)));
-        FUi->grdColumns->item(row, cfNotNull)->setCheckState(Flag(info.NotNull, column) ? Qt::Checked : Qt::Unchecked);
+        // A key column is not null whether or not the catalogue says so.
+        const bool notNull = Flag(info.NotNull, column) || Flag(info.PrimaryKey, column);
+        FUi->grdColumns->item(row, cfNotNull)->setCheckState(notNull ? Qt::Checked : Qt::Unchecked);
         FUi->grdColumns->item(row, cfPrimaryKey)->setCheckState(Flag(info.PrimaryKey, column) ? Qt::Checked : Qt::Unchecked);
         FUi->grdColumns->item(row, cfAutoIncrement)
             ->setCheckState(Flag(info.AutoIncrement, column) ? Qt::Checked : Qt::Unchecked);
@@ -233,7 +248,7 @@ TTableDef TCreateTableDlg::Definition() const {
     for (int row = 0; row < c->rowCount(); ++row) {
         TColumnDef column;
         column.Name = S(Text(c, row, cfName).trimmed());
-        column.Type = TypeBox(row) ? S(TypeBox(row)->currentText().trimmed()) : "";
+        column.Type = TypeBox(row) ? S(TypeBox(row)->currentText().trimmed()) : S(Text(c, row, cfType).trimmed());
         column.Default = S(Text(c, row, cfDefault));
         column.NotNull = Checked(c, row, cfNotNull);
         column.PrimaryKey = Checked(c, row, cfPrimaryKey);
@@ -246,7 +261,7 @@ TTableDef TCreateTableDlg::Definition() const {
         index.Name = S(Text(x, row, ifName).trimmed());
         index.Columns = S(Text(x, row, ifColumns).trimmed());
         auto* kind = qobject_cast<QComboBox*>(x->cellWidget(row, ifKind));
-        index.Kind = kind ? S(kind->currentText()) : "NON_UNIQUE";
+        index.Kind = kind ? S(kind->currentText()) : S(Text(x, row, ifKind));
         def.Indexes.push_back(index);
     }
     return def;

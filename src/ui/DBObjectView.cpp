@@ -101,7 +101,13 @@ void TDBObjectView::Bind(TDBObjectFactory* factory) {
     }
     FFilling = false;
     FTree->clear();
-    auto* root = new QTreeWidgetItem(FTree, {Q(factory->Connection()->Database)});
+    const std::string database = factory->Connection()->Database;
+    auto* root = new QTreeWidgetItem(FTree, {Q(database)});
+    // A SQLite database is a file: its name, with the whole path as the tip.
+    if (!FDictionary->HasSchemas() && database.find('/') != std::string::npos) {
+        root->setText(0, Q(database.substr(database.rfind('/') + 1)));
+        root->setToolTip(0, Q(database));
+    }
     // Without a database name (Oracle) the root shows the schema.
     if (root->text(0).isEmpty() || FDictionary->HasSchemas()) root->setText(0, FSchemaList->currentText());
     root->setData(0, kKindRole, nkRoot);

@@ -62,7 +62,7 @@ QString LibraryVersions() {
     lines << QString("libssh %1").arg(ssh_version(0));
     lines << QString("zlib %1").arg(zlibVersion());
     lines << QString("PCRE2 %1.%2").arg(PCRE2_MAJOR).arg(PCRE2_MINOR);
-    lines << QString("Expat %1").arg(XML_ExpatVersion());
+    lines << QString("Expat %1").arg(QString(XML_ExpatVersion()).remove("expat_"));
     lines << QString("Oracle client: loaded at logon from ORACLE_HOME (OCI), when present");
     return lines.join('\n');
 }
@@ -71,7 +71,8 @@ void ShowAboutDialog(QWidget* parent) {
     QDialog dialog(parent);
     Ui::AboutDlg ui;
     ui.setupUi(&dialog);
-    ui.lblVersion->setText(QString("Sheetmere %1").arg(SHEETMERE_VERSION));
+    ui.lblVersion->setText(QString("<b>Sheetmere %1</b>").arg(SHEETMERE_VERSION));
+    ui.lblIcon->setPixmap(QApplication::windowIcon().pixmap(48, 48));
     ui.memLibraries->setPlainText(LibraryVersions());
     dialog.exec();
 }

@@ -44,6 +44,9 @@ TLogonDialog::TLogonDialog(TDBLogon* logon, QWidget* parent) : QDialog(parent), 
     FUi->lblOCIHint->setEnabled(false);  // a hint, shown in the palette's quiet text colour
     FUi->cbbDBType->setAccessibleName("Database type");
     FUi->edtSSHPort->setText("22");
+    for (QComboBox* box : findChildren<QComboBox*>()) box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FUi->cbbConnectAs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMinimumWidth(480);
 
     QObject::connect(FUi->buttonBox, &QDialogButtonBox::accepted, this, [this] { Connect(); });
     QObject::connect(FUi->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -189,7 +192,12 @@ void TLogonDialog::UpdateFields() {
     // An SSH tunnel leads to a server; a SQLite file has none.
     FUi->gbSSH->setVisible(!sqlite);
     const bool key = FUi->rbSSHKey->isChecked();
-    FUi->formSSH->setRowVisible(FUi->sshKeyBox, key);
+    // An unticked tunnel is one line: its fields show when it is asked for.
+    const bool ssh = FUi->gbSSH->isChecked();
+    for (QWidget* field : std::initializer_list<QWidget*>{FUi->edtSSHHost, FUi->edtSSHPort, FUi->edtSSHUser,
+                                                          FUi->sshAuthBox, FUi->edtSSHPassword})
+        FUi->formSSH->setRowVisible(field, ssh);
+    FUi->formSSH->setRowVisible(FUi->sshKeyBox, ssh && key);
     FUi->lblSSHPassword->setText(key ? tr("Key pa&ssphrase:") : tr("SSH pa&ssword:"));
     NameFieldsByLabels(this);
     adjustSize();

@@ -252,6 +252,8 @@ void TMainForm::Logon() {
         factory->GetLogon()->GetOption()->AfterLogon(*factory->Connection());
     }
     if (!Connected()) return;
+    // A connection found dead before a run and not reopened is said in a message box.
+    factory->GetLogon()->OnShowMessage = [this](const std::string& message) { ShowError(this, Q(message)); };
     SetConnectedState(true);
     FDictionary = factory->GetDictionary();
     try {

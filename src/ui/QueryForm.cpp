@@ -150,6 +150,7 @@ TQueryForm::TQueryForm(TUniConnection* connection, QWidget* parent) : QWidget(pa
     FGrid->setAccessibleName("Rows");
     FGrid->setAlternatingRowColors(true);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    FGrid->horizontalHeader()->setStretchLastSection(true);
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     splitter->setStretchFactor(1, 3);
     splitter->setSizes({120, 400});
@@ -220,6 +221,7 @@ TViewDataForm::TViewDataForm(TUniConnection* connection, QWidget* parent) : QDia
     FGrid->setObjectName("grdData");
     FGrid->setAccessibleName("Rows");
     FGrid->setAlternatingRowColors(true);
+    FGrid->horizontalHeader()->setStretchLastSection(true);
     FGrid->verticalHeader()->setDefaultSectionSize(FGrid->fontMetrics().height() + 6);
     layout->addWidget(FGrid, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

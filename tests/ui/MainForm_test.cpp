@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "app/Logger.h"
 #include "app/Settings.h"
 #include "db/DBLogon.h"
 #include "db/DBLogonOption.h"
@@ -443,4 +444,24 @@ TEST_F(MainFormTest, PostgresLogonShowsSchemasAndChangingOneRefreshesTheTree) {
     window->ObjectView()->actDropTable->trigger();
     EXPECT_EQ(Children(Tree(), "Tables"), QStringList({"stock"}));
     window->Action("actLogoff")->trigger();
+}
+
+TEST_F(MainFormTest, UnhandledErrorShowsTheReportWithTheCapturedLogAndLogsIt) {
+    std::string logFile = dir.File("exception.log");
+    CreateWindowModeLogs(logFile);
+    GlobalLog().Error("ORA-12541: no listener");
+    QString message, details;
+    OnModal([&](QWidget* d) {
+        message = Child<QLabel>(d, "lblMessage")->text();
+        details = Child<QPlainTextEdit>(d, "memDetails")->toPlainText();
+        EXPECT_NE(d->findChild<QPushButton*>("btnSave"), nullptr);
+        static_cast<QDialog*>(d)->reject();
+    });
+    app->HandleException("Convert Has Exception.");
+    FreeWindowModeLogs();
+    EXPECT_EQ(message, "Convert Has Exception.");
+    EXPECT_TRUE(details.contains("ORA-12541: no listener")) << details.toStdString();
+    EXPECT_TRUE(details.contains("System Language: ")) << details.toStdString();
+    std::string log = testsupport::ReadFile(logFile);
+    EXPECT_NE(log.find("[error]\tConvert Has Exception."), std::string::npos) << log;
 }
