@@ -160,7 +160,7 @@ void TDBObjectView::Refresh() {
         }
         folder->addChildren(items);
     };
-    fill(FTables, tables, nkTable, ThemeIcon("x-office-spreadsheet", QStyle::SP_FileIcon));
+    fill(FTables, tables, nkTable, SheetIcon());
     fill(FViews, views, nkView, ThemeIcon("document-preview", QStyle::SP_FileDialogDetailedView));
     FTree->topLevelItem(0)->setExpanded(true);
     FTree->setUpdatesEnabled(true);

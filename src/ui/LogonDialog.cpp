@@ -13,11 +13,11 @@
 #include "db/DBLogonForm.h"
 #include "db/DBLogonOption.h"
 #include "db/DBTypes.h"
-#include "db/OracleDBLogonOption.h"
-#include "db/OracleHome.h"
-#include "db/PostgresDBLogonOption.h"
+#include "db/oracle/OracleDBLogonOption.h"
+#include "db/oracle/OracleHome.h"
+#include "db/postgres/PostgresDBLogonOption.h"
 #include "db/SSHConnection.h"
-#include "db/SqliteDBLogonOption.h"
+#include "db/sqlite/SqliteDBLogonOption.h"
 #include "db/UniConnection.h"
 #include "ui/HelpPages.h"
 #include "ui/UiUtil.h"
@@ -198,6 +198,8 @@ void TLogonDialog::UpdateFields() {
                                                           FUi->sshAuthBox, FUi->edtSSHPassword})
         FUi->formSSH->setRowVisible(field, ssh);
     FUi->formSSH->setRowVisible(FUi->sshKeyBox, ssh && key);
+    FUi->gbSSH->setFlat(!ssh);
+    FUi->formSSH->setContentsMargins(ssh ? QMargins(9, 9, 9, 9) : QMargins());
     FUi->lblSSHPassword->setText(key ? tr("Key pa&ssphrase:") : tr("SSH pa&ssword:"));
     NameFieldsByLabels(this);
     adjustSize();

@@ -114,7 +114,7 @@ void TMainForm::CreateActions() {
     for (const auto& e : kExports) {
         const char* type = e.ConvertType;
         add(e.Action, e.Caption, [this, type] { RunExport(type); })
-            ->setIcon(ThemeIcon("x-office-spreadsheet", QStyle::SP_FileIcon));
+            ->setIcon(SheetIcon());
         add(e.SessionAction, e.SessionCaption, [this, type] { OpenSession(type); })
             ->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
     }
@@ -198,7 +198,7 @@ void TMainForm::CreateMenus() {
     FExportButton->setObjectName("btnExport");
     FExportButton->setText("Export");
     FExportButton->setToolTip("Export");
-    FExportButton->setIcon(ThemeIcon("x-office-spreadsheet", QStyle::SP_FileIcon));
+    FExportButton->setIcon(SheetIcon());
     FExportButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FExportButton->setPopupMode(QToolButton::InstantPopup);
     FExportButton->setMenu(exportMenu);

@@ -15,6 +15,7 @@
 
 #include "app/Logger.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "ui/UiUtil.h"
 
 // ---- model ----------------------------------------------------------------------------

@@ -21,7 +21,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm* window) : QDialog(window), FUi(std::make
         QToolButton* Button;
         const char* Action;
     };
-    const QIcon exportIcon = ThemeIcon("x-office-spreadsheet", QStyle::SP_FileIcon);
+    const QIcon exportIcon = SheetIcon();
     const QIcon openIcon = ThemeIcon("document-open", QStyle::SP_DialogOpenButton);
     for (auto [button, action] : {TLink{FUi->lnkTableToExcel, "actTableToExcel"}, TLink{FUi->lnkQueryToExcel, "actQueryToExcel"},
                                   TLink{FUi->lnkTablesToExcel, "actTablesToExcel"},

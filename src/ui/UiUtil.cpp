@@ -76,6 +76,8 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
 }
 
+QIcon SheetIcon() { return QIcon::fromTheme("x-office-spreadsheet", QApplication::windowIcon()); }
+
 void SetStatusText(QWidget* widget, const QString& text, TStatusTone tone) {
     auto* label = qobject_cast<QLabel*>(widget);
     if (!label) return;

@@ -55,6 +55,8 @@ T* FindControl(QObject* form, const QString& name) {
 
 // An icon of the desktop theme (freedesktop name) with the style's icon as fallback.
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback);
+// The spreadsheet icon of the theme, else the program's own (exports, tables).
+QIcon SheetIcon();
 
 // Texts in the colour of a state, derived from the palette so they stay readable in dark
 // themes: "ok" green, "error" red, "normal" the window text.

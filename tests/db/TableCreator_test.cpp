@@ -9,6 +9,7 @@
 #include "db/DBTypes.h"
 #include "db/TableCreator.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "db/UniSqlExecutor.h"
 #include "db/DBLogonTestSupport.h"
 

@@ -25,6 +25,7 @@
 #include "db/NameValueList.h"
 #include "db/UniSqlExecutor.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "platform/Registry.h"
 #include "session/GlobalFactories.h"
 #include "support/TestSupport.h"

@@ -25,6 +25,7 @@
 #include "ui/QueryForm.h"
 #include "ui/UiTestSupport.h"
 #include "ui/UiUtil.h"
+#include "ui/WindowRunner.h"
 
 using namespace uitest;
 
@@ -63,6 +64,12 @@ void DarkPalette() {
     p.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
     p.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
     p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    p.setColor(QPalette::Light, QColor(80, 80, 84));
+    p.setColor(QPalette::Midlight, QColor(65, 65, 68));
+    p.setColor(QPalette::Mid, QColor(100, 100, 104));
+    p.setColor(QPalette::Dark, QColor(20, 20, 22));
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0));
+    p.setColor(QPalette::Link, QColor(90, 160, 240));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
@@ -74,6 +81,7 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     gOut = QString::fromStdString(outDir);
     QDir().mkpath(gOut);
     if (dark) DarkPalette();
+    QApplication::setWindowIcon(AppIcon());
     // Answers every message box the tour meets (none is expected).
     CaptureMessages();
     testsupport::TempDir dir;

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     gStandardHandler = qInstallMessageHandler(QuietHandler);
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(AppIcon());
     // test_ui --screenshots OUTDIR [--dark]: the pictures of scripts/screenshots instead of the tests.
     if (argc >= 3 && QString(argv[1]) == "--screenshots") {
         InstallWindowHooks();

@@ -1,4 +1,4 @@
-#include "db/PostgresTableCreator.h"
+#include "db/postgres/PostgresTableCreator.h"
 
 #include "base/StrUtil.h"
 

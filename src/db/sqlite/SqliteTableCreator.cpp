@@ -1,4 +1,4 @@
-#include "db/SqliteTableCreator.h"
+#include "db/sqlite/SqliteTableCreator.h"
 
 #include "base/StrUtil.h"
 

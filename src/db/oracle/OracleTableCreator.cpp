@@ -1,4 +1,4 @@
-#include "db/OracleTableCreator.h"
+#include "db/oracle/OracleTableCreator.h"
 
 #include "base/StrUtil.h"
 
