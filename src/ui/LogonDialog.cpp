@@ -53,7 +53,7 @@ TLogonDialog::TLogonDialog(TDBLogon* logon, QWidget* parent) : QDialog(parent), 
     QObject::connect(FUi->buttonBox, &QDialogButtonBox::helpRequested, this, &TLogonDialog::OpenHelp);
     QObject::connect(FUi->rbOCIConnect, &QRadioButton::toggled, this, [this] { UpdateFields(); });
     QObject::connect(FUi->rbSSHPassword, &QRadioButton::toggled, this, [this] { UpdateFields(); });
-    QObject::connect(FUi->gbSSH, &QGroupBox::toggled, this, [this] { UpdateFields(); });
+    QObject::connect(FUi->chkUseSSH, &QCheckBox::toggled, this, [this] { UpdateFields(); });
     QObject::connect(FUi->btnBrowse, &QPushButton::clicked, this, &TLogonDialog::BrowseDatabaseFile);
     QObject::connect(FUi->btnSSHKeyFile, &QPushButton::clicked, this, &TLogonDialog::BrowseKeyFile);
     QObject::connect(FUi->cbbRecentDatabases, &QComboBox::activated, this,
@@ -121,7 +121,7 @@ void TLogonDialog::ShowDefaults() {
     FUi->chkSavePassword->setChecked(false);
     FUi->cbbConnectAs->setCurrentIndex(0);
     FUi->chkUseUnicode->setChecked(true);
-    FUi->gbSSH->setChecked(false);
+    FUi->chkUseSSH->setChecked(false);
     FUi->edtSSHHost->clear();
     FUi->edtSSHPort->setText("22");
     FUi->edtSSHUser->clear();
@@ -155,7 +155,7 @@ void TLogonDialog::ShowOption() {
         FUi->edtDatabaseFile->setText(Q(s->Database));
     }
     const TSSHConnectionOption& ssh = *option->SSH;
-    FUi->gbSSH->setChecked(option->UseSSH);
+    FUi->chkUseSSH->setChecked(option->UseSSH);
     FUi->edtSSHHost->setText(Q(ssh.SSHHost));
     FUi->edtSSHPort->setText(QString::number(ssh.SSHPort));
     FUi->edtSSHUser->setText(Q(ssh.SSHUserName));
@@ -190,16 +190,11 @@ void TLogonDialog::UpdateFields() {
     FUi->lblDatabase->setBuddy(oci ? static_cast<QWidget*>(FUi->cbbAlias)
                                    : oracle ? static_cast<QWidget*>(FUi->edtSID) : FUi->edtDatabase);
     // An SSH tunnel leads to a server; a SQLite file has none.
-    FUi->gbSSH->setVisible(!sqlite);
+    FUi->chkUseSSH->setVisible(!sqlite);
     const bool key = FUi->rbSSHKey->isChecked();
-    // An unticked tunnel is one line: its fields show when it is asked for.
-    const bool ssh = FUi->gbSSH->isChecked();
-    for (QWidget* field : std::initializer_list<QWidget*>{FUi->edtSSHHost, FUi->edtSSHPort, FUi->edtSSHUser,
-                                                          FUi->sshAuthBox, FUi->edtSSHPassword})
-        FUi->formSSH->setRowVisible(field, ssh);
-    FUi->formSSH->setRowVisible(FUi->sshKeyBox, ssh && key);
-    FUi->gbSSH->setFlat(!ssh);
-    FUi->formSSH->setContentsMargins(ssh ? QMargins(9, 9, 9, 9) : QMargins());
+    // The tunnel's fields show when it is asked for.
+    FUi->gbSSH->setVisible(!sqlite && FUi->chkUseSSH->isChecked());
+    FUi->formSSH->setRowVisible(FUi->sshKeyBox, key);
     FUi->lblSSHPassword->setText(key ? tr("Key pa&ssphrase:") : tr("SSH pa&ssword:"));
     NameFieldsByLabels(this);
     adjustSize();
@@ -257,7 +252,7 @@ bool TLogonDialog::CheckFields() {
         } else if (FUi->cbbAlias->currentText().trimmed().isEmpty()) {
             return fail(FUi->cbbAlias, "Please select or input Database");
         }
-        if (FUi->gbSSH->isChecked()) {
+        if (FUi->chkUseSSH->isChecked()) {
             if (empty(FUi->edtSSHHost)) return fail(FUi->edtSSHHost, "Please input SSH Host");
             bool ok = false;
             int port = FUi->edtSSHPort->text().trimmed().toInt(&ok);
@@ -290,7 +285,7 @@ void TLogonDialog::StoreFields() {
     } else if (auto* s = dynamic_cast<TSqliteDBLogonOption*>(option)) {
         s->Database = S(FUi->edtDatabaseFile->text().trimmed());
     }
-    option->UseSSH = DBType() != "SQLite" && FUi->gbSSH->isChecked();
+    option->UseSSH = DBType() != "SQLite" && FUi->chkUseSSH->isChecked();
     TSSHConnectionOption& ssh = *option->SSH;
     ssh.SSHHost = S(FUi->edtSSHHost->text().trimmed());
     ssh.SSHPort = FUi->edtSSHPort->text().trimmed().toInt();

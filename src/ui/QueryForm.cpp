@@ -134,6 +134,7 @@ TQueryForm::TQueryForm(TUniConnection* connection, QWidget* parent) : QWidget(pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* run = toolbar->addAction(ThemeIcon("media-playback-start", QStyle::SP_MediaPlay), tr("Run"));
     run->setObjectName("actRun");
     run->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_F8)});

@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QGroupBox>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -124,7 +124,7 @@ int RunScreenshots(const std::string& outDir, bool dark) {
         d->findChild<QLineEdit*>("edtDatabase")->setText("shop");
         d->findChild<QLineEdit*>("edtUsername")->setText("report");
         d->findChild<QLineEdit*>("edtPassword")->setText("secret");
-        d->findChild<QGroupBox*>("gbSSH")->setChecked(true);
+        d->findChild<QCheckBox*>("chkUseSSH")->setChecked(true);
         d->findChild<QLineEdit*>("edtSSHHost")->setText("gateway.example.com");
         d->findChild<QLineEdit*>("edtSSHUser")->setText("report");
     });
