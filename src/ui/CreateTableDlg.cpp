@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 #include "app/Logger.h"
 #include "base/StrUtil.h"
@@ -37,6 +39,22 @@ QString Text(const QTableWidget* grid, int row, int column) {
     return item ? item->text() : QString();
 }
 
+// Check boxes in the grid: Fusion draws their outline from the window colour, which on a dark
+// palette is as dark as the cell. There the outline comes from the text colour instead.
+class TCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        if (o.palette.color(QPalette::Base).lightness() < 128) {
+            QColor edge = o.palette.color(QPalette::Text);
+            edge.setAlphaF(1.0);
+            o.palette.setColor(QPalette::Window, edge.darker(110));
+        }
+        QStyledItemDelegate::paint(painter, o, index);
+    }
+};
+
 bool Flag(const TNameValueList& list, const std::string& name) {
     std::string v = list.Value(name);
     return v == "-1" || v == "1" || SameText(v, "true");
@@ -62,8 +80,11 @@ TCreateTableDlg::TCreateTableDlg(TDBObjectFactory* factory, bool viewOnly, QWidg
         grid->horizontalHeader()->setStretchLastSection(false);
     }
     FUi->grdColumns->horizontalHeader()->setSectionResizeMode(cfName, QHeaderView::Stretch);
-    for (int c : {cfNotNull, cfPrimaryKey, cfAutoIncrement})
+    auto* checks = new TCheckDelegate(this);
+    for (int c : {cfNotNull, cfPrimaryKey, cfAutoIncrement}) {
         FUi->grdColumns->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        FUi->grdColumns->setItemDelegateForColumn(c, checks);
+    }
     FUi->grdColumns->setColumnWidth(cfType, 220);
     FUi->grdColumns->setColumnWidth(cfDefault, 120);
     FUi->grdIndexes->horizontalHeader()->setSectionResizeMode(ifColumns, QHeaderView::Stretch);

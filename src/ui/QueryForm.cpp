@@ -198,6 +198,8 @@ TViewDataForm::TViewDataForm(TUniConnection* connection, QWidget* parent) : QDia
     auto* layout = new QVBoxLayout(this);
     auto* navigator = new QToolBar(this);
     navigator->setObjectName("navData");
+    // Words beside the arrows: the style's arrows are dark glyphs that vanish on dark palettes.
+    navigator->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     struct TNav {
         const char* Name;
         QString Text;

@@ -163,6 +163,16 @@ TEST_F(MainFormTest, ViewDataOpensAChildWindowAndNeedsATableOrView) {
     window->Action("actViewTableData")->trigger();
     EXPECT_EQ(Messages().Last(), "Please select a table or view.");
 
+    Tree()->setCurrentItem(Tree()->topLevelItem(0));
+    emit Tree()->itemActivated(Tree()->topLevelItem(0), 0);
+    EXPECT_EQ(Messages().Texts.size(), 2u);
+    // A view opens like a table.
+    Tree()->setCurrentItem(Find(Tree(), "big_orders"));
+    emit Tree()->itemActivated(Find(Tree(), "big_orders"), 0);
+    ASSERT_EQ(window->findChild<QMdiArea*>("mdiArea")->subWindowList().size(), 1);
+    window->findChild<QMdiArea*>("mdiArea")->closeAllSubWindows();
+    ProcessEvents();
+
     Tree()->setCurrentItem(Find(Tree(), "customers"));
     emit Tree()->itemActivated(Find(Tree(), "customers"), 0);
     auto windows = window->findChild<QMdiArea*>("mdiArea")->subWindowList();
