@@ -38,6 +38,10 @@ struct TXLSFormula {
     double Number = 0;
     std::string Text;          // String result
     std::uint8_t Value = 0;    // Boolean / Error result
+    // From an .xls file: the FORMULA record's data and the records that belong
+    // to it (SHRFMLA, ARRAY, TABLE, STRING), as id + length + data, written back
+    // unchanged apart from the cell's place and format.
+    std::string Biff;
 };
 
 // What a read cell carried beside its value, kept aside for writing it back

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "base/Exception.h"
+#include "workbook/BIFF5.h"
+#include "workbook/CompoundFile.h"
 #include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSWriteXLSX.h"
 #include "workbook/XLSZipArchive.h"
@@ -16,11 +18,33 @@ TXLSDocument::TXLSDocument() = default;
 TXLSDocument::~TXLSDocument() = default;
 
 void TXLSDocument::SetVersion(TXLSVersion version) {
-    if (version == FManager.Version) return;
-    if (version == xvExcel97)
-        throw Exception("The Excel 97-2003 format (.xls) is not supported yet; write an .xlsx file");
+    if (version == Version()) return;
+    if (version == xvExcel97) {
+        if (Count() > 1 || (Count() == 1 && !Items(0).IsEmpty()))
+            AddWarning(6003, "Workbook not empty. Data will be discarded when changing filetype.");
+        ReadBiff(XLSEmptyTemplate());
+        return;
+    }
     if (version != xvExcel2007) throw Exception("Unsupported workbook version " + std::to_string(static_cast<int>(version)));
+    FBIFF.reset();
     FManager.Version = version;
+    // The cells' styles name .xls cell formats, which the .xlsx style sheet does not have.
+    FManager.StyleSheet.Reset();
+}
+
+void TXLSDocument::ReadBiff(const std::string& bytes) {
+    FSheets.clear();
+    auto biff = std::make_unique<TBIFF5>();
+    try {
+        biff->Read(bytes, FManager);
+    } catch (...) {
+        // The model is partly filled: callers discard the workbook, but it stays consistent.
+        RebuildSheets();
+        throw;
+    }
+    FBIFF = std::move(biff);
+    FManager.Version = xvExcel97;
+    RebuildSheets();
 }
 
 void TXLSDocument::Read() {
@@ -29,15 +53,22 @@ void TXLSDocument::Read() {
     auto slash = Filename.find_last_of('/');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ext = Filename.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext == ".xls" || ext == ".xlm") throw Exception("Reading .xls files is not supported yet");
-    FManager.Version = xvExcel2007;
+    if (ext == ".xls" || ext == ".xlm") {
+        ReadBiff(ReadWholeFile(Filename));
+        return;
+    }
     {
         int fd = ::open(Filename.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw EInOutError("Can not open file \"" + Filename + "\": " + std::strerror(errno), errno);
         ::close(fd);
     }
     // Any other name holds a zip package, or else BIFF data.
-    if (!TZipReader::HasZipSignature(Filename)) throw Exception("Reading .xls files is not supported yet");
+    if (!TZipReader::HasZipSignature(Filename)) {
+        ReadBiff(ReadWholeFile(Filename));
+        return;
+    }
+    FBIFF.reset();
+    FManager.Version = xvExcel2007;
     FManager.Clear();
     RebuildSheets();
     TXLSReadXLSX reader(*this);
@@ -46,11 +77,13 @@ void TXLSDocument::Read() {
 }
 
 void TXLSDocument::Write() {
-    if (FManager.Version != xvExcel2007)
-        throw Exception("The Excel 97-2003 format (.xls) is not supported yet; write an .xlsx file");
     // A package without a sheet is refused by spreadsheet programs.
     if (FSheets.empty()) throw Exception("A workbook must hold at least one sheet");
     for (auto& s : FSheets) s->CalcDimensions();
+    if (FBIFF) {
+        FBIFF->Write(Filename, FManager);
+        return;
+    }
     TXLSFileStream file(Filename);
     TXLSWriteXLSX writer;
     writer.Write(FManager, file);

@@ -11,9 +11,12 @@
 //   doc.Write();                           // writes Filename in the current version
 // Columns and rows are zero-based; the limits are XLSX_MAX_ROWS x XLSX_MAX_COLS
 // for .xlsx and XLS97_MAX_ROWS x XLS97_MAX_COLS for .xls.
+#include <memory>
 #include <string>
 
 #include "workbook/XLSWorkbook.h"
+
+class TBIFF5;
 
 class TXLSDocument : public TXLSWorkbook {
 public:
@@ -26,14 +29,22 @@ public:
     bool DirectRead = false;
     bool DirectWrite = false;
 
-    TXLSVersion Version() const { return FManager.Version; }
-    // Switches the format. xvExcel97 is refused for now (the .xls writer is
-    // not available); xvExcel2007 keeps sheets and cells.
+    // xvExcel97 exactly while the workbook has its BIFF handler.
+    TXLSVersion Version() const { return FBIFF ? xvExcel97 : xvExcel2007; }
+    // Switches the format. To xvExcel97 the workbook starts over from the
+    // built-in empty .xls (warning 6003 when it held anything); to xvExcel2007
+    // the BIFF handler goes and sheets and cells stay.
     void SetVersion(TXLSVersion version);
+    // The BIFF handler (version xvExcel97), or nullptr.
+    TBIFF5* BIFF() { return FBIFF.get(); }
 
     // Loads Filename (see the readers).
     void Read();
     // Writes Filename in the current version; file-system errors and write
     // errors are raised with their message.
     void Write();
+
+private:
+    void ReadBiff(const std::string& bytes);
+    std::unique_ptr<TBIFF5> FBIFF;
 };

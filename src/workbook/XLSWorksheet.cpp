@@ -1,5 +1,6 @@
 #include "workbook/XLSWorksheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -9,8 +10,24 @@
 
 TXLSWorksheet::TXLSWorksheet(TXLSWorkbook& workbook, TXc12DataWorksheet& data) : FWorkbook(workbook), FData(data) {}
 
+// The first n UTF-16 units of a UTF-8 text: both formats count a sheet name's
+// length in UTF-16 units, so a character beyond the BMP counts twice and is
+// never cut in half.
+static std::string CutUtf16Units(const std::string& text, std::size_t n) {
+    std::size_t units = 0, i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        std::size_t u = len == 4 ? 2 : 1;
+        if (units + u > n) break;
+        units += u;
+        i = std::min(text.size(), i + len);
+    }
+    return text.substr(0, i);
+}
+
 void TXLSWorksheet::SetName(const std::string& name) {
-    std::string cut = XLSCutChars(name, 31);
+    std::string cut = CutUtf16Units(name, 31);
     std::string upper = XLSUpperCase(cut);
     for (int i = 0; i < FWorkbook.Count(); ++i) {
         const TXLSWorksheet& other = FWorkbook.Items(i);
@@ -30,8 +47,10 @@ std::uint16_t TXLSWorksheet::NewCellStyle(std::uint32_t col, std::uint32_t row) 
     return 0;
 }
 
-static void CheckPlace(std::uint32_t col, std::uint32_t row) {
-    if (col >= XLSX_MAX_COLS || row >= XLSX_MAX_ROWS) throw Exception("Index out of range");
+void TXLSWorksheet::CheckPlace(std::uint32_t col, std::uint32_t row) const {
+    const bool xls = FWorkbook.Manager().Version == xvExcel97;
+    if (col >= (xls ? XLS97_MAX_COLS : XLSX_MAX_COLS) || row >= (xls ? XLS97_MAX_ROWS : XLSX_MAX_ROWS))
+        throw Exception("Index out of range");
 }
 
 void TXLSWorksheet::Extend(std::uint32_t col, std::uint32_t row) {

@@ -74,6 +74,8 @@ public:
 private:
     friend class TXLSWorkbook;
     std::uint16_t NewCellStyle(std::uint32_t col, std::uint32_t row) const;
+    // Raises "Index out of range" for a place beyond the limits of the workbook's version.
+    void CheckPlace(std::uint32_t col, std::uint32_t row) const;
     void Put(std::uint32_t col, std::uint32_t row, TXLSCell& cell);
     void Extend(std::uint32_t col, std::uint32_t row);
     void ReleaseOld(const TXLSCell& old);

@@ -65,6 +65,7 @@ void TXc12DataSST::Clear() {
     FChunkLeft = 0;
     FChunkBytes = 0;
     FRich.clear();
+    FBiffRich.clear();
 }
 
 const char* TXc12DataSST::StoreText(std::string_view text) {
@@ -223,6 +224,21 @@ std::uint32_t TXc12DataSST::AddLoadedRich(std::string_view plainText, std::strin
     return index;
 }
 
+std::uint32_t TXc12DataSST::AddLoadedBiff(std::string_view plainText, TBiffRich rich) {
+    if (rich.Runs.empty() && rich.Phonetic.empty()) return AddLoaded(plainText);
+    std::uint32_t index = static_cast<std::uint32_t>(FEntries.size());
+    FEntries.push_back({StoreText(plainText), static_cast<std::uint32_t>(plainText.size()), 0});
+    ++FUsed;
+    FBiffRich.emplace(index, std::move(rich));
+    return index;
+}
+
+const TXc12DataSST::TBiffRich* TXc12DataSST::BiffRich(std::uint32_t index) const {
+    if (FBiffRich.empty()) return nullptr;
+    auto it = FBiffRich.find(index);
+    return it == FBiffRich.end() ? nullptr : &it->second;
+}
+
 void TXc12DataSST::CheckIndex(std::uint32_t index) const {
     if (index >= FEntries.size() || FEntries[index].Refs == kHole) throw Exception("Index out of range");
 }
@@ -242,6 +258,7 @@ void TXc12DataSST::Release(std::uint32_t index) {
     // Last reference gone: free the entry.
     HashRemove(index);
     FRich.erase(index);
+    FBiffRich.erase(index);
     --FUsed;
     if (index + 1 == FEntries.size()) {
         FEntries.pop_back();

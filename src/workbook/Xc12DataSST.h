@@ -44,6 +44,14 @@ public:
     // is what GetAsString shows; rich entries are never matched by AddString.
     std::uint32_t AddLoaded(std::string_view plainText);
     std::uint32_t AddLoadedRich(std::string_view plainText, std::string_view siInnerXml);
+    // The .xls sibling of a rich entry: the formatting runs (4 bytes each) and
+    // the phonetic block (ExtRst) exactly as read; either may be empty.
+    struct TBiffRich {
+        std::string Runs;
+        std::string Phonetic;
+    };
+    std::uint32_t AddLoadedBiff(std::string_view plainText, TBiffRich rich);
+    const TBiffRich* BiffRich(std::uint32_t index) const;
 
     // Number of slots, holes included (the sst count attribute).
     std::uint32_t Count() const { return static_cast<std::uint32_t>(FEntries.size()); }
@@ -105,4 +113,5 @@ private:
     std::size_t FChunkLeft = 0;
     std::size_t FChunkBytes = 0;
     std::unordered_map<std::uint32_t, std::string> FRich;
+    std::unordered_map<std::uint32_t, TBiffRich> FBiffRich;
 };

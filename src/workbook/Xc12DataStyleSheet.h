@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "workbook/Xc12Package.h"
+
 class TXc12DataStyleSheet {
 public:
     // Raw XML of the styles part of a read file (the whole part); empty for the
@@ -17,9 +19,14 @@ public:
     std::vector<std::uint16_t> XfNumFmtIds{0};
     std::map<std::uint16_t, std::string> NumFmts;
 
+    // The FONT, FORMAT, XF, STYLE and PALETTE records of an .xls workbook (the
+    // template's or a read file's), in file order.
+    std::vector<TXLSBiffRecord> BiffRecords;
+
     bool IsDefault() const { return ReadXml.empty(); }
     void Reset() {
         ReadXml.clear();
+        BiffRecords.clear();
         XfNumFmtIds.assign(1, 0);
         NumFmts.clear();
     }

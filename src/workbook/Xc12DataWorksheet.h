@@ -48,4 +48,8 @@ public:
     // writer lists it in the sheets element with that relationship and writes
     // no worksheet part for it; it has no cells.
     std::string KeptSheetRelId;
+    // The sheet's record sequence as read from an .xls file, with markers in
+    // place of the groups the model owns; empty for a sheet the program added
+    // (the .xls writer then uses the default sheet records).
+    std::vector<TXLSBiffRecord> BiffRecords;
 };

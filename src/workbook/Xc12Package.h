@@ -1,5 +1,6 @@
 #pragma once
-// Package pieces that the model keeps from a read .xlsx file for writing back.
+// Package pieces that the model keeps from a read file for writing back.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,4 +27,13 @@ struct TXc12KeptPart {
 struct TXc12ContentTypeDefault {
     std::string Extension;
     std::string ContentType;
+};
+
+// One record of a read .xls workbook stream, kept as id and data. Ids 0x8001 to
+// 0x8106 are markers: the place of a group of records (their bytes, id + length
+// + data one after the other, in Data when the group is kept rather than
+// generated from the model).
+struct TXLSBiffRecord {
+    std::uint16_t Id = 0;
+    std::string Data;
 };

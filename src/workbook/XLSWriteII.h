@@ -1,0 +1,33 @@
+#pragma once
+// The .xls writer: the BIFF8 workbook stream of a model, replaying the kept
+// record order of the BIFF handler and generating the records that hold model
+// data (styles, sheet list, shared strings, cells, dimensions).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "workbook/BIFF5.h"
+
+class TXc12DataSST;
+class TXc12DataWorksheet;
+
+class TXLSWriteII {
+public:
+    TXLSWriteII(const TBIFF5& biff, const TXc12Manager& model) : FBiff(biff), FModel(model) {}
+    // The whole "Workbook" stream.
+    std::string WriteStream();
+
+    // The SST record and its CONTINUE records, then EXTSST, appended to out (whose
+    // size is the stream position of the SST record). Exposed for the byte checks.
+    static void WriteSST(std::string& out, const TXc12DataSST& sst);
+
+private:
+    void WriteGlobals();
+    void WriteSheet(const TXc12DataWorksheet& sheet);
+    void WriteCells(const TXc12DataWorksheet& sheet);
+
+    const TBIFF5& FBiff;
+    const TXc12Manager& FModel;
+    std::string FOut;
+    std::vector<std::size_t> FBoundSheetPos;  // where each BOUNDSHEET's stream position goes
+};
