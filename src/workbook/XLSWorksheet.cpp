@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "workbook/XLSNumberFormat.h"
 #include "workbook/XLSWorkbook.h"
 
 TXLSWorksheet::TXLSWorksheet(TXLSWorkbook& workbook, TXc12DataWorksheet& data) : FWorkbook(workbook), FData(data) {}
@@ -238,8 +239,19 @@ std::string TXLSWorksheet::GetAsString(std::uint32_t col, std::uint32_t row) con
 }
 
 std::string TXLSWorksheet::GetAsFmtString(std::uint32_t col, std::uint32_t row) const {
-    // Number formats are shown in their general form.
-    return GetAsString(col, row);
+    TXLSCell c;
+    if (!FData.Cells.Get(col, row, c)) return {};
+    double number;
+    if (c.Type == TXLSCellType::Number) {
+        number = c.Number;
+    } else if (c.Type == TXLSCellType::Formula) {
+        const TXLSFormula* f = FData.Cells.Formula(col, row);
+        if (!f || f->ResultType != TXLSCellType::Number) return GetAsString(col, row);
+        number = f->Number;
+    } else {
+        return GetAsString(col, row);
+    }
+    return XLSFormatNumber(number, FWorkbook.Manager().StyleSheet.NumFmtOfXf(c.Style));
 }
 
 TXLSVariant TXLSWorksheet::GetAsVariant(std::uint32_t col, std::uint32_t row) const {

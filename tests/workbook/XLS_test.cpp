@@ -14,6 +14,7 @@
 #include "workbook/BIFFRecords.h"
 #include "workbook/CompoundFile.h"
 #include "workbook/XLSDocument.h"
+#include "workbook/XLSNumberFormat.h"
 #include "workbook/XLSWriteII.h"
 
 using namespace testsupport;
@@ -554,4 +555,74 @@ print(k["C2"].value, list(map(str, k.merged_cells.ranges)), k["A1"].font.b, k["B
 )PY";
     ASSERT_EQ(RunPython(formula, {Dir.File("back/src.xlsx")}, &out), 0) << out;
     EXPECT_EQ(out, "=Data!B2*2+B2 ['A4:C4'] True #,##0.00\n");
+}
+
+TEST(XlsNumberFormat, ShowsNumbersAsTheirFormats) {
+    const struct {
+        double Value;
+        const char* Format;
+        const char* Text;
+    } cases[] = {
+        {1234.5, "General", "1234.5"},
+        {1234.5, "0", "1235"},
+        {1234.5, "0.00", "1234.50"},
+        {1234567.891, "#,##0", "1,234,568"},
+        {1234567.891, "#,##0.00", "1,234,567.89"},
+        {-1234.5, "#,##0.00;[Red]-#,##0.00", "-1,234.50"},
+        {-1234.5, "#,##0 ;(#,##0)", "(1,235)"},
+        {0.256, "0%", "26%"},
+        {0.256, "0.00%", "25.60%"},
+        {12345.678, "0.00E+00", "1.23E+04"},
+        {1234000, "#,##0,\"k\"", "1,234k"},
+        {0.5, "#.##", ".5"},
+        {45658, "yyyy-mm-dd", "2025-01-01"},
+        {45658.75, "dd.mm.yyyy hh:mm", "01.01.2025 18:00"},
+        {45658.75, "m/d/yy h:mm", "1/1/25 18:00"},
+        {45658.75, "h:mm AM/PM", "6:00 PM"},
+        {45658, "d-mmm-yy", "1-Jan-25"},
+        {45658, "dddd, mmmm d, yyyy", "Wednesday, January 1, 2025"},
+        {0.5208333333, "h:mm:ss", "12:30:00"},
+        {1.5, "[h]:mm:ss", "36:00:00"},
+        {60, "yyyy-mm-dd", "1900-02-29"},
+        {61, "yyyy-mm-dd", "1900-03-01"},
+        {1, "yyyy-mm-dd", "1900-01-01"},
+        {42, "\"Total: \"0", "Total: 42"},
+        {-5, "0;\\-0;\"zero\"", "-5"},
+        {0, "0;\\-0;\"zero\"", "zero"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(XLSFormatNumber(c.Value, c.Format), c.Text) << c.Format;
+}
+
+// Cells of a read file show their formats, in both file formats.
+TEST_F(XlsTest, GetAsFmtStringUsesTheCellFormat) {
+    const char* make = R"PY(
+import sys, datetime, xlwt, openpyxl
+wb = xlwt.Workbook()
+s = wb.add_sheet("S")
+s.write(0, 0, 1234567.891, xlwt.easyxf(num_format_str="#,##0.00"))
+s.write(0, 1, datetime.datetime(2025, 1, 1, 18, 0), xlwt.easyxf(num_format_str="yyyy-mm-dd hh:mm"))
+s.write(0, 2, 0.256, xlwt.easyxf(num_format_str="0.0%"))
+s.write(0, 3, "text")
+wb.save(sys.argv[1] + ".xls")
+x = openpyxl.Workbook()
+ws = x.active
+ws["A1"] = 1234567.891; ws["A1"].number_format = "#,##0.00"
+ws["B1"] = datetime.datetime(2025, 1, 1, 18, 0); ws["B1"].number_format = "yyyy-mm-dd hh:mm"
+ws["C1"] = 0.256; ws["C1"].number_format = "0.0%"
+ws["D1"] = "text"
+x.save(sys.argv[1] + ".xlsx")
+)PY";
+    std::string out;
+    ASSERT_EQ(RunPython(make, {Dir.File("f")}, &out), 0) << out;
+    for (const char* ext : {".xls", ".xlsx"}) {
+        TXLSDocument doc;
+        doc.Filename = Dir.File("f") + ext;
+        doc.Read();
+        TXLSWorksheet& s = doc.Items(0);
+        EXPECT_EQ(s.GetAsFmtString(0, 0), "1,234,567.89") << ext;
+        EXPECT_EQ(s.GetAsFmtString(1, 0), "2025-01-01 18:00") << ext;
+        EXPECT_EQ(s.GetAsFmtString(2, 0), "25.6%") << ext;
+        EXPECT_EQ(s.GetAsFmtString(3, 0), "text") << ext;
+        EXPECT_EQ(s.GetAsString(0, 0), "1234567.891") << ext;
+    }
 }
