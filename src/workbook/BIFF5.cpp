@@ -100,7 +100,7 @@ const TRecordStorageSheet& TBIFF5::DefaultSheetRecords() {
     return records;
 }
 
-std::string TBIFF5::WriteBytes(const TXc12Manager& model) const {
+TCompoundEntry TBIFF5::Container(const TXc12Manager& model) const {
     TXLSWriteII writer(*this, model);
     TCompoundEntry root = Streams;
     root.IsStorage = true;
@@ -110,11 +110,13 @@ std::string TBIFF5::WriteBytes(const TXc12Manager& model) const {
     wb.Name = "Workbook";
     wb.Data = writer.WriteStream();
     root.Children.insert(root.Children.begin(), std::move(wb));
-    return WriteCompoundFile(root);
+    return root;
 }
 
+std::string TBIFF5::WriteBytes(const TXc12Manager& model) const { return WriteCompoundFile(Container(model)); }
+
 void TBIFF5::Write(const std::string& path, const TXc12Manager& model) const {
-    WriteFileReplacing(path, WriteBytes(model));
+    WriteCompoundFileReplacing(Container(model), path);
 }
 
 namespace {

@@ -31,6 +31,8 @@ public:
     // The compound file's bytes (Write without the file).
     std::string WriteBytes(const TXc12Manager& model) const;
 
+    // The compound file of the model: the kept streams and the new workbook stream.
+    TCompoundEntry Container(const TXc12Manager& model) const;
     // The records of a sheet added by the program.
     static const TRecordStorageSheet& DefaultSheetRecords();
 

@@ -12,6 +12,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
 #include "base/Exception.h"
@@ -146,28 +147,46 @@ TCompoundEntry ReadCompoundFile(const std::string& bytes) {
     return root;
 }
 
+namespace {
+// Writes root through libgsf into sink (closed by the compound file).
+void WriteCompound(const TCompoundEntry& root, GsfOutput* sink) {
+    TGRef<GsfOutfile> ole(gsf_outfile_msole_new_full(sink, 512, 64));
+    if (!ole.P) throw Exception("Can not create the compound file");
+    bool hasId = false;
+    for (auto b : root.ClassId) hasId |= b != 0;
+    if (hasId) gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.P), root.ClassId.data());
+    try {
+        WriteChildren(ole.P, root);
+    } catch (...) {
+        gsf_output_close(GSF_OUTPUT(ole.P));
+        throw;
+    }
+    if (!gsf_output_close(GSF_OUTPUT(ole.P))) throw Exception("Can not write the compound file");
+}
+}  // namespace
+
+void WriteCompoundFileReplacing(const TCompoundEntry& root, const std::string& path) {
+    InitGsf();
+    WriteFileReplacingWith(path, [&](int fd) {
+        // The sink owns a FILE on a copy of the descriptor and closes it with the compound file.
+        int own = ::dup(fd);
+        FILE* f = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+        if (!f) {
+            int e = errno;
+            if (own >= 0) ::close(own);
+            throw EInOutError("Can not write file \"" + path + "\": " + std::strerror(e), e);
+        }
+        TGRef<GsfOutput> sink(gsf_output_stdio_new_FILE(path.c_str(), f, FALSE));
+        WriteCompound(root, sink.P);
+    });
+}
+
 std::string WriteCompoundFile(const TCompoundEntry& root) {
     InitGsf();
     TGRef<GsfOutput> sink(gsf_output_memory_new());
-    std::string out;
-    {
-        TGRef<GsfOutfile> ole(gsf_outfile_msole_new_full(sink.P, 512, 64));
-        if (!ole.P) throw Exception("Can not create the compound file");
-        bool hasId = false;
-        for (auto b : root.ClassId) hasId |= b != 0;
-        if (hasId) gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.P), root.ClassId.data());
-        try {
-            WriteChildren(ole.P, root);
-        } catch (...) {
-            gsf_output_close(GSF_OUTPUT(ole.P));
-            throw;
-        }
-        if (!gsf_output_close(GSF_OUTPUT(ole.P))) throw Exception("Can not write the compound file");
-    }
-    // Closing the compound file closed the sink too.
+    WriteCompound(root, sink.P);  // closes the sink too
     const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.P));
-    out.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(gsf_output_size(sink.P)));
-    return out;
+    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(gsf_output_size(sink.P)));
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -193,6 +212,20 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+    WriteFileReplacingWith(path, [&](int fd) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw EInOutError("Can not write file \"" + path + "\": " + std::strerror(errno), errno);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    });
+}
+
+void WriteFileReplacingWith(const std::string& path, const std::function<void(int fd)>& write) {
     std::string dir = ".";
     auto slash = path.find_last_of('/');
     if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
@@ -217,14 +250,12 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("Can not write file");
-        }
-        done += static_cast<std::size_t>(n);
+    try {
+        write(fd);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(name.data());
+        throw;
     }
     if (::fsync(fd) != 0) fail("Can not write file");
     if (::close(fd) != 0) {

@@ -4,6 +4,7 @@
 // sectors, 4096-byte mini-stream cutoff.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ TCompoundEntry ReadCompoundFile(const std::string& bytes);
 
 // Writes the root storage (its children) as a compound file and returns its bytes.
 std::string WriteCompoundFile(const TCompoundEntry& root);
+// The same straight into a file: through a temporary file in the target's
+// folder that replaces the target only when the compound file is complete and
+// synced, so a failed write never leaves a half file where a good one was.
+void WriteCompoundFileReplacing(const TCompoundEntry& root, const std::string& path);
 
 // Whole file into memory; "Can not open file" errors carry the system message.
 std::string ReadWholeFile(const std::string& path);
@@ -34,3 +39,5 @@ std::string ReadWholeFile(const std::string& path);
 // the target only when everything was written and synced: a failed write never
 // leaves a half file where a good one was.
 void WriteFileReplacing(const std::string& path, const std::string& bytes);
+// The same with what write puts into the open temporary file.
+void WriteFileReplacingWith(const std::string& path, const std::function<void(int fd)>& write);

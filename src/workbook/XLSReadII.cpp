@@ -37,14 +37,18 @@ public:
         if (r.Id & 0x8000) Bad("record id " + std::to_string(r.Id) + " at " + std::to_string(FPos));
         if (r.Len > FSize - FPos - 4) Bad("record length past the end of the stream at " + std::to_string(FPos));
         FPos += 4 + r.Len;
+        FConsumed += 4 + r.Len;
         return r;
     }
+    // Bytes read so far: sheets that overlap would read the same bytes again.
+    std::size_t Consumed() const { return FConsumed; }
     std::uint16_t PeekId() const { return FPos + 4 <= FSize ? U16(FData + FPos) : 0xFFFF; }
 
 private:
     const std::uint8_t* FData;
     std::size_t FSize;
     std::size_t FPos = 0;
+    std::size_t FConsumed = 0;
 };
 
 std::string Raw(const TRec& r) {
@@ -579,6 +583,10 @@ void TXLSReadII::ReadBiff8(const std::string& stream) {
         auto sheet = std::make_unique<TXc12DataWorksheet>();
         sheet->Name = e.Name;
         sheet->Visibility = static_cast<TXc12Visibility>(e.Visibility > 2 ? 1 : e.Visibility);
+        // Sheets of a sound file do not overlap, so all of them together are read
+        // in at most the stream's length; overlapping ones are refused before they
+        // make the work grow with the square of the file's size.
+        if (in.Consumed() > 2 * stream.size()) Bad("sheets overlap");
         in.Seek(e.Pos);
         ReadSheet8(in, *sheet, FModel.SST);
         FModel.Sheets.push_back(std::move(sheet));
@@ -606,6 +614,7 @@ void TXLSReadII::ReadBiff5(const std::string& stream) {
         auto sheet = std::make_unique<TXc12DataWorksheet>();
         sheet->Name = XLSCutChars(e.Name, 31);
         sheet->Visibility = static_cast<TXc12Visibility>(e.Visibility > 2 ? 1 : e.Visibility);
+        if (in.Consumed() > 2 * stream.size()) Bad("sheets overlap");
         in.Seek(e.Pos);
         TRec sbof = in.Next();
         if (sbof.Id != BOF || sbof.Len < 4) Bad("sheet does not start with BOF");

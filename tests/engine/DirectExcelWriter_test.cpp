@@ -5,6 +5,7 @@
 #include "engine/DirectExcelWriter.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
+#include "workbook/XLSDocument.h"
 
 using namespace testsupport;
 
@@ -153,7 +154,7 @@ TEST(DirectExcelWriter, SheetNamesStayUniqueAndValid) {
               "A very long sheet name _with_99|A very long sheet name _wit_100|A very long sheet name _wit_101\n");
 }
 
-TEST(DirectExcelWriter, XlsTargetFailsClearlyAndTooManyColumns) {
+TEST(DirectExcelWriter, XlsTargetTakes255ColumnsAndRefusesMore) {
     TempDir dir;
     TDirectExcelWriter w;
     w.SetPath(dir.File("old.xls"));
@@ -168,13 +169,20 @@ TEST(DirectExcelWriter, XlsTargetFailsClearlyAndTooManyColumns) {
         EXPECT_STREQ(e.what(),
                      "Field count is more then Xls file max column count 255, please try Xlsx (Excel 2007) format.");
     }
+    EXPECT_FALSE(FileExists(dir.File("old.xls")));
+    // 255 columns: header and row are written, the last column included.
     names.pop_back();
     w.SetFieldNames(names);
-    try {
-        w.BeforeWork();
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_NE(std::string(e.what()).find(".xls"), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(FileExists(dir.File("old.xls")));
+    w.BeforeWork();
+    w.BeginRecord();
+    for (int i = 0; i < 255; ++i) w.SetValue(i, "v" + std::to_string(i));
+    w.Write();
+    w.AfterWork();
+    TXLSDocument doc;
+    doc.Filename = dir.File("old.xls");
+    doc.Read();
+    ASSERT_EQ(doc.Count(), 1);
+    EXPECT_EQ(doc.Items(0).Name(), "T");
+    EXPECT_EQ(doc.Items(0).GetAsString(254, 0), "c254");
+    EXPECT_EQ(doc.Items(0).GetAsString(254, 1), "v254");
 }

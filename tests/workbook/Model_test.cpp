@@ -179,10 +179,13 @@ TEST(WorkbookModel, CellsInAnyOrderAndDimensions) {
     EXPECT_EQ(doc.Manager().Sheets[0]->Cells.RowRecord(3).Height, 300);
 }
 
-TEST(WorkbookModel, Excel97IsRefusedForNow) {
+TEST(WorkbookModel, Excel97StartsFromTheEmptyTemplate) {
     TXLSDocument doc;
-    EXPECT_THROW(doc.SetVersion(xvExcel97), Exception);
-    EXPECT_EQ(doc.Version(), xvExcel2007);
+    doc.SetVersion(xvExcel97);
+    EXPECT_EQ(doc.Version(), xvExcel97);
+    ASSERT_EQ(doc.Count(), 1);
+    EXPECT_EQ(doc.Items(0).Name(), "Sheet1");
+    EXPECT_TRUE(doc.Warnings().empty());
 }
 
 }  // namespace
