@@ -224,6 +224,12 @@ void TXLSWriteII::WriteSST(std::string& out, const TXc12DataSST& sst) {
 
 std::string TXLSWriteII::WriteStream() {
     FOut.clear();
+    // Room for the whole stream up front: growing by doubling would copy it and
+    // hold old and new buffer at once. Pages reserved but not written cost nothing.
+    std::size_t estimate = 65536 + FModel.SST.MemoryUsed() + 4 * static_cast<std::size_t>(FModel.SST.Count());
+    for (const auto& s : FModel.Sheets)
+        estimate += 14 * s->Cells.CellCount() + 20 * static_cast<std::size_t>(std::max(0, s->Dimension.LastRow + 1)) + 1024;
+    FOut.reserve(estimate);
     WriteGlobals();
     for (std::size_t i = 0; i < FModel.Sheets.size(); ++i) {
         Patch32(FOut, FBoundSheetPos[i], static_cast<std::uint32_t>(FOut.size()));
