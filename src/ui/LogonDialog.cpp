@@ -339,10 +339,13 @@ bool TLogonDialog::Connect() {
 void TLogonDialog::OpenHelp() { OpenHelpPage("logon/" + LowerCase(DBType()) + "_logon.html"); }
 
 void TLogonDialog::BrowseDatabaseFile() {
-    QString file = QFileDialog::getOpenFileName(this, tr("SQLite Database"), FUi->edtDatabaseFile->text(),
+    QString start = FUi->edtDatabaseFile->text().isEmpty() ? LastFolder("database") : FUi->edtDatabaseFile->text();
+    QString file = QFileDialog::getOpenFileName(this, tr("SQLite Database"), start,
                                                 tr("SQLite Database (*.db *.sqlite *.sqlite3 *.db3);;All Files (*)"),
                                                 nullptr, QFileDialog::DontConfirmOverwrite);
-    if (!file.isEmpty()) FUi->edtDatabaseFile->setText(file);
+    if (file.isEmpty()) return;
+    RememberFolder("database", file);
+    FUi->edtDatabaseFile->setText(file);
 }
 
 void TLogonDialog::BrowseKeyFile() {

@@ -59,8 +59,6 @@ const TExportCommand kExports[] = {
      "actSimilarTablesToExcelSession", "Export Similar Tables To 1 Sheet Session",
      "Export Similar Tables Session File (*.uls)"},
 };
-
-QString SettingsFile() { return Q(GetAppDataFolder(kProductFolder) + "window.ini"); }
 }  // namespace
 
 TMainForm::TMainForm(TApp& app, QWidget* parent) : QMainWindow(parent), FUi(std::make_unique<Ui::MainForm>()), FApp(app) {
@@ -299,13 +297,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::RestoreLayout() {
-    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
     if (settings.contains("MainWindow/Geometry")) restoreGeometry(settings.value("MainWindow/Geometry").toByteArray());
     if (settings.contains("MainWindow/Splitter")) FUi->splitter->restoreState(settings.value("MainWindow/Splitter").toByteArray());
 }
 
 void TMainForm::SaveLayout() {
-    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
     settings.setValue("MainWindow/Geometry", saveGeometry());
     settings.setValue("MainWindow/Splitter", FUi->splitter->saveState());
 }
@@ -329,8 +327,9 @@ void TMainForm::OpenQuery(const QString& title, const QString& sql, bool run) {
 }
 
 void TMainForm::OpenSqlFile() {
-    QString file = QFileDialog::getOpenFileName(this, "Open Sql File", QString(), "Sql File (*.sql)");
+    QString file = QFileDialog::getOpenFileName(this, "Open Sql File", LastFolder("sql"), "Sql File (*.sql)");
     if (file.isEmpty()) return;
+    RememberFolder("sql", file);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         ShowError(this, tr("Can not open \"%1\": %2").arg(file, f.errorString()));
@@ -402,8 +401,10 @@ void TMainForm::RunExport(const char* convertType) {
 void TMainForm::OpenSession(const char* convertType) {
     for (const auto& e : kExports) {
         if (std::string(e.ConvertType) != convertType) continue;
-        QString file = QFileDialog::getOpenFileName(this, e.SessionCaption, QString(), e.Filter);
-        if (!file.isEmpty()) OpenSessionFile(convertType, file);
+        QString file = QFileDialog::getOpenFileName(this, e.SessionCaption, LastFolder("session"), e.Filter);
+        if (file.isEmpty()) return;
+        RememberFolder("session", file);
+        OpenSessionFile(convertType, file);
     }
 }
 

@@ -93,10 +93,10 @@ QVariant TQueryModel::headerData(int section, Qt::Orientation orientation, int r
     return section + 1;
 }
 
-bool TQueryModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && FMore; }
+bool TQueryModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && FMore && !IsBusy(); }
 
 void TQueryModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || !FMore || !FQuery) return;
+    if (parent.isValid() || !FMore || !FQuery || IsBusy()) return;
     std::vector<std::vector<QString>> rows;
     std::vector<std::vector<bool>> nulls;
     const int n = FQuery->FieldCount();

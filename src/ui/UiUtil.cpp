@@ -1,7 +1,11 @@
 #include "ui/UiUtil.h"
 
+#include "platform/Folders.h"
+
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QSettings>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPalette>
@@ -12,6 +16,7 @@
 
 namespace {
 TMessageHook gMessageHook;
+int gBusy = 0;
 
 QString IconTitle(QMessageBox::Icon icon) {
     Q_UNUSED(icon);
@@ -48,8 +53,11 @@ bool AskOkCancel(QWidget* parent, const QString& text) {
            QMessageBox::Ok;
 }
 
+bool IsBusy() { return gBusy > 0; }
+
 void RunBusy(const std::function<void()>& work) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++gBusy;
     std::exception_ptr error;
     QEventLoop loop;
     std::thread worker([&] {
@@ -62,6 +70,7 @@ void RunBusy(const std::function<void()>& work) {
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    --gBusy;
     QApplication::restoreOverrideCursor();
     if (error) std::rethrow_exception(error);
 }
@@ -102,4 +111,17 @@ void NameFieldsByLabels(QWidget* form) {
         if (caption.endsWith(':')) caption.chop(1);
         buddy->setAccessibleName(caption);
     }
+}
+
+QString WindowSettingsFile() { return Q(GetAppDataFolder(kProductFolder) + "window.ini"); }
+
+QString LastFolder(const QString& kind) {
+    QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
+    return settings.value("Folders/" + kind).toString();
+}
+
+void RememberFolder(const QString& kind, const QString& file) {
+    if (file.isEmpty()) return;
+    QSettings settings(WindowSettingsFile(), QSettings::IniFormat);
+    settings.setValue("Folders/" + kind, QFileInfo(file).absolutePath());
 }

@@ -42,6 +42,9 @@ bool AskOkCancel(QWidget* parent, const QString& text);
 // the cursor shows that the program is busy); an exception of the work is raised here.
 // The work must not touch any widget.
 void RunBusy(const std::function<void()>& work);
+// True while a RunBusy work runs: what would use a database connection from the window's thread
+// (a grid fetching more rows as it lays out) waits, since the work may be using it.
+bool IsBusy();
 
 // A control of a form by its object name; raises "Can not find '<name>' in '<form>'".
 QObject* FindControlObject(QObject* form, const QString& name);
@@ -66,3 +69,10 @@ void SetStatusText(QWidget* label, const QString& text, TStatusTone tone);
 // Every field with a buddy label gets that label's caption (without "&" and the colon) as
 // its accessible name, so screen readers and UI automation find it by what the user sees.
 void NameFieldsByLabels(QWidget* form);
+
+// window.ini in the settings folder: window geometry, splitters, last folders.
+QString WindowSettingsFile();
+// The folder a file dialog of a kind ("sql", "session", "database") used last, and remembering
+// it from a chosen file (window.ini in the settings folder); "" the first time.
+QString LastFolder(const QString& kind);
+void RememberFolder(const QString& kind, const QString& file);
