@@ -165,6 +165,10 @@ void TXLSReadXLSX::ReadWorkbookPart(const std::string& name, const std::vector<T
     TXc12WorkbookSettings settings;
     settings.Read = true;
     settings.RootAttributes = ExtraRootAttrs(*root);
+    // A macro-enabled workbook or a template is written back as what it is.
+    std::string type = FContentTypes.Lookup(name);
+    for (const char* kept : {xlsx::kCtWorkbookMacroEnabled, xlsx::kCtTemplate, xlsx::kCtTemplateMacroEnabled})
+        if (type == kept) settings.ContentType = type;
     std::set<std::string> keptIds;
     bool afterSheets = false;
     bool date1904 = false;   // the workbook counts days from 1904

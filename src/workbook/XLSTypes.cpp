@@ -192,8 +192,9 @@ bool XLSParseUInt(std::string_view s, std::uint64_t& value) {
     return i > 0 && i == s.size();
 }
 
-// Plain integers (the common case) directly, the rest through from_chars
-// and, for forms it does not take ("+1", " 1"), strtod.
+// Plain integers (the common case) directly, the rest through from_chars;
+// forms it does not take (" 1", "+1", "2.5x") as strtod reads them in the C
+// locale, whatever the program's locale (strtod would follow it).
 bool XLSParseNumber(std::string_view v, double& d) {
     const char* p = v.data();
     const char* e = p + v.size();
@@ -222,10 +223,14 @@ bool XLSParseNumber(std::string_view v, double& d) {
     }
     auto res = std::from_chars(p, e, d);
     if (res.ec == std::errc() && res.ptr == e) return true;
-    std::string s(v);
-    char* end = nullptr;
-    d = std::strtod(s.c_str(), &end);
-    return end != s.c_str();
+    const char* q = p;
+    while (q < e && (*q == ' ' || (*q >= '\t' && *q <= '\r'))) ++q;
+    if (q < e && *q == '+') {
+        ++q;
+        if (q < e && *q == '-') return false;
+    }
+    res = std::from_chars(q, e, d);
+    return res.ec == std::errc() && res.ptr != q;
 }
 
 bool XLSParseIsoDate(std::string_view s, double& serial) {

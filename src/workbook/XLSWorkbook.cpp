@@ -27,8 +27,8 @@ void TXLSWorkbook::AddWarning(int code, const std::string& message) {
     if (OnWarning) OnWarning(FWarnings.back());
 }
 
-std::string TXLSWorkbook::GenerateSheetName() const {
-    std::size_t count = FManager.Sheets.size();
+std::string TXLSWorkbook::GenerateSheetName(std::size_t adding) const {
+    std::size_t count = FManager.Sheets.size() + adding;
     for (std::size_t i = 0; i <= 1000; ++i) {
         std::string candidate = SheetNamePrefix + std::to_string(i + count);
         std::string upper = XLSUpperCase(candidate);
@@ -57,14 +57,16 @@ void TXLSWorkbook::Insert(int index, int n) {
     if (index > Count()) index = Count();
     for (int k = 0; k < n; ++k) {
         std::size_t pos = static_cast<std::size_t>(index + k);
-        TXc12DataWorksheet* data = FManager.InsertSheet(pos, "");
+        // The name first: inserting shifts the sheet positions of names and tabs, and a
+        // failure after it would leave them shifted.
+        std::string name;
         try {
-            data->Name = GenerateSheetName();
+            name = GenerateSheetName(1);
         } catch (...) {
-            FManager.Sheets.erase(FManager.Sheets.begin() + static_cast<std::ptrdiff_t>(pos));
             Renumber();
             throw;
         }
+        TXc12DataWorksheet* data = FManager.InsertSheet(pos, name);
         FSheets.insert(FSheets.begin() + static_cast<std::ptrdiff_t>(pos), std::make_unique<TXLSWorksheet>(*this, *data));
     }
     Renumber();

@@ -52,7 +52,8 @@ public:
     void RebuildSheets();
 
 protected:
-    std::string GenerateSheetName() const;
+    // Prefix + number, unique; adding: sheets about to be added (they count in the number).
+    std::string GenerateSheetName(std::size_t adding = 0) const;
     void Renumber();
 
     TXc12Manager FManager;

@@ -73,8 +73,12 @@ void TXLSWorksheet::ReleaseOld(const TXLSCell& old) {
 }
 
 void TXLSWorksheet::Put(std::uint32_t col, std::uint32_t row, TXLSCell& cell) {
-    if (cell.Style == 0 && (!FData.ColumnStyles.empty() || (FData.Cells.RowRecord(row).Flags & rfCustomFormat)))
-        cell.Style = NewCellStyle(col, row);
+    // A new cell takes its column's or row's style; an existing cell keeps a style of its
+    // own (the cell store keeps it when the new style is 0).
+    if (cell.Style == 0 && (!FData.ColumnStyles.empty() || (FData.Cells.RowRecord(row).Flags & rfCustomFormat))) {
+        TXLSCell existing;
+        if (!FData.Cells.Get(col, row, existing) || existing.Style == 0) cell.Style = NewCellStyle(col, row);
+    }
     TXLSCell old;
     if (FData.Cells.Set(col, row, cell, &old)) ReleaseOld(old);
     if (cell.Type != TXLSCellType::Blank) Extend(col, row);

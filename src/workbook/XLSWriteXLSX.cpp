@@ -105,7 +105,8 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
 
     WriteCore(pkg, model);
     pkg.AddRelationship("", xlsx::kWorkbookPart, xlsx::kRelOfficeDocument);
-    pkg.AddOverride(xlsx::kWorkbookPart, xlsx::kCtWorkbook);
+    const std::string workbookType = model.Workbook.ContentType.empty() ? xlsx::kCtWorkbook : model.Workbook.ContentType;
+    pkg.AddOverride(xlsx::kWorkbookPart, workbookType);
     WriteApp(pkg, model);
     WriteStyles(pkg, model);
 
@@ -444,25 +445,98 @@ void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& shee
     w.EndElement("sheetData");
 }
 
+namespace {
+// Rich text as read, without the blanks and line breaks between its tags (those outside
+// the text elements, which carry no text).
+std::string WithoutLayoutBlanks(const std::string& xml) {
+    std::string r;
+    r.reserve(xml.size());
+    bool inText = false;
+    for (std::size_t i = 0; i < xml.size();) {
+        if (xml[i] == '<') {
+            std::size_t e = xml.find('>', i);
+            if (e == std::string::npos) e = xml.size() - 1;
+            std::string_view tag(xml.data() + i, e + 1 - i);
+            auto named = [&](std::string_view open) {
+                return tag.size() > open.size() && tag.substr(0, open.size()) == open &&
+                       (tag[open.size()] == '>' || tag[open.size()] == ' ' || tag[open.size()] == '/');
+            };
+            if ((named("<t") || named("<x:t")) && tag[tag.size() - 2] != '/') inText = true;
+            if (tag == "</t>" || tag == "</x:t>") inText = false;
+            r.append(tag);
+            i = e + 1;
+            continue;
+        }
+        std::size_t e = xml.find('<', i);
+        if (e == std::string::npos) e = xml.size();
+        std::string_view text(xml.data() + i, e - i);
+        bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        if (inText || !blank) r.append(text);
+        i = e;
+    }
+    return r;
+}
+
+// The workbook-part content after the sheets of a read file, with its calculation
+// properties asking for a full recalculation on open: the export changed cells that
+// formulas of other sheets read, and their kept results are out of date.
+std::string WithFullCalcOnLoad(const std::string& afterSheets) {
+    auto startTag = [&](const char* name, std::size_t from) {
+        std::string open = std::string("<") + name;
+        for (std::size_t p = afterSheets.find(open, from); p != std::string::npos; p = afterSheets.find(open, p + 1)) {
+            char next = p + open.size() < afterSheets.size() ? afterSheets[p + open.size()] : '\0';
+            if (next == ' ' || next == '/' || next == '>' || next == '\r' || next == '\n' || next == '\t') return p;
+        }
+        return std::string::npos;
+    };
+    std::string r = afterSheets;
+    std::size_t calc = startTag("calcPr", 0);
+    if (calc != std::string::npos) {
+        std::size_t end = r.find('>', calc);
+        std::size_t attr = r.find("fullCalcOnLoad=", calc);
+        if (attr != std::string::npos && attr < end) {
+            std::size_t q = attr + 15;
+            char quote = r[q];
+            std::size_t close = r.find(quote, q + 1);
+            r.replace(q, close + 1 - q, "\"1\"");
+        } else {
+            r.insert(calc + 7, " fullCalcOnLoad=\"1\"");
+        }
+        return r;
+    }
+    // None: one goes where the schema places it, before the first of the elements that
+    // follow it.
+    std::size_t at = r.size();
+    for (const char* later : {"oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes",
+                              "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"})
+        at = std::min(at, startTag(later, 0));
+    r.insert(at, "<calcPr fullCalcOnLoad=\"1\"/>");
+    return r;
+}
+
+}  // namespace
+
 void TXLSWriteXLSX::WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSST& sst) {
     TXmlWriter& w = pkg.BeginPart("xl/sharedStrings.xml", xlsx::kCtSharedStrings);
     w.StartElement("sst", TXmlAttributes().Add("xmlns", xlsx::kNsMain).AddInt("count", sst.Count()));
     const TXmlAttributes none;
     const TXmlAttributes preserve = TXmlAttributes().Add("xml:space", "preserve");
+    // Nothing between the tags inside "si" and "r": streaming readers (exceljs) take a
+    // line break there for part of the string.
     for (std::uint32_t i = 0; i < sst.Count(); ++i) {
-        w.StartElement("si");
+        w.Raw("<si>", 4);
         if (const std::string* rich = sst.RichXml(i)) {
-            w.KeptXml(*rich);
+            w.KeptXml(WithoutLayoutBlanks(*rich));
         } else {
             std::string_view t = sst.TextAt(i);
             if (t.empty()) {
-                w.EmptyElement("t");
+                w.Raw("<t/>", 4);
             } else {
                 auto edge = [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n'; };
-                w.SharedStringText("t", t, edge(t.front()) || edge(t.back()) ? preserve : none);
+                w.SharedStringText("t", t, edge(t.front()) || edge(t.back()) ? preserve : none, false);
             }
         }
-        w.EndElement("si");
+        w.Raw("</si>\r", 6);
     }
     w.EndElement("sst");
     pkg.EndPart();
@@ -470,8 +544,9 @@ void TXLSWriteXLSX::WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSS
 
 void TXLSWriteXLSX::WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& model, const std::vector<std::string>& sheetIds,
                                   const std::map<std::string, std::string>& keptIds) {
-    TXmlWriter& w = pkg.BeginPart(xlsx::kWorkbookPart, xlsx::kCtWorkbook);
     const TXc12WorkbookSettings& s = model.Workbook;
+    TXmlWriter& w = pkg.BeginPart(xlsx::kWorkbookPart,
+                                  s.ContentType.empty() ? std::string(xlsx::kCtWorkbook) : s.ContentType);
     if (s.RootAttributes.empty()) {
         w.StartElement("workbook", TXmlAttributes().Add("xmlns", xlsx::kNsMain).Add("xmlns:r", xlsx::kNsRelationships));
     } else {
@@ -502,7 +577,7 @@ void TXLSWriteXLSX::WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& mo
     }
     w.EndElement("sheets");
     if (s.Read)
-        w.KeptXml(XLSRemapRelIds(s.AfterSheets, keptIds));
+        w.KeptXml(WithFullCalcOnLoad(XLSRemapRelIds(s.AfterSheets, keptIds)));
     else
         w.EmptyElement("calcPr", TXmlAttributes().Add("calcId", "125725"));
     w.EndElement("workbook");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Exception.h"
 #include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSTypes.h"
 #include "workbook/XLSXNames.h"
@@ -131,7 +132,22 @@ void TXLSXSharedStringsReader::ReadPart(TZipReader& zip, const TZipEntry& entry,
     TXmlReader reader(h, name, maxDepth, false);
     h.Reader = &reader;
     TXLSXSheetStream stream(reader, h, h.InTarget, h.Scanner, "sst", TXLSXSheetScanner::TMode::SharedStrings, maxDepth);
-    zip.Read(entry, [&](const char* p, size_t n) { stream.Feed(p, n); });
+    bool first = true;
+    zip.Read(entry, [&](const char* p, size_t n) {
+        // The string scanner reads UTF-8 only: a UTF-16 part would give no strings and
+        // every cell an index out of range.
+        if (first && n >= 2) {
+            first = false;
+            auto b = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
+            bool utf16 = (b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF) ||
+                         (n >= 4 && ((b(0) == '<' && b(1) == 0 && b(2) == '?' && b(3) == 0) ||
+                                     (b(0) == 0 && b(1) == '<' && b(2) == 0 && b(3) == '?')));
+            if (utf16)
+                throw Exception("The shared strings part \"" + name +
+                                "\" is UTF-16 text, which can not be read: save the workbook again in a spreadsheet program.");
+        }
+        stream.Feed(p, n);
+    });
     stream.Finish();
 }
 

@@ -222,7 +222,6 @@ public:
         int64_t r = Row + 1;
         TXLSRowRecord rec;
         rec.Flags = rfPresent;
-        bool any = false;
         for (const TAttr& a : attrs) {
             std::string_view n = Local(a.Name);
             std::string_view v = a.Value;
@@ -234,46 +233,37 @@ public:
             } else if (n == "s") {
                 uint64_t x = 0;
                 if (XLSParseUInt(v, x) && x <= 0xFFFF) rec.Style = uint16_t(x);
-                any = true;
             } else if (n == "ht") {
                 double h = -1;
                 std::from_chars(v.data(), v.data() + v.size(), h);
                 if (h >= 0 && h * 20 < 0xFFFF) rec.Height = uint16_t(h * 20 + 0.5);
-                any = true;
             } else if (n == "customFormat") {
                 if (on) rec.Flags |= rfCustomFormat;
-                any = true;
             } else if (n == "hidden") {
                 if (on) rec.Flags |= rfHidden;
-                any = true;
             } else if (n == "customHeight") {
                 if (on) rec.Flags |= rfCustomHeight;
-                any = true;
             } else if (n == "outlineLevel") {
                 uint64_t x = 0;
                 if (XLSParseUInt(v, x) && x <= 7) rec.OutlineLevel = uint8_t(x);
-                any = true;
             } else if (n == "collapsed") {
                 if (on) rec.Flags |= rfCollapsed;
-                any = true;
             } else if (n == "thickTop") {
                 if (on) rec.Flags |= rfThickTop;
-                any = true;
             } else if (n == "thickBot") {
                 if (on) rec.Flags |= rfThickBottom;
-                any = true;
             } else if (n == "ph") {
                 if (on) rec.Flags |= rfPhonetic;
-                any = true;
             } else if (n != "spans" && !IsDecl(a.Name)) {
                 UnknownAttr(a.Name);
             }
         }
         Row = r;
         Col = -1;
-        // A row that carries nothing but its number gets its record from
-        // its first cell (the default one).
-        if (any) Data.Cells.SetRowRecord(uint32_t(Row), rec);
+        // Every row read keeps exactly its own attributes: one that carries
+        // nothing but its number must not get the default height of a row
+        // that receives its first cell without a record.
+        Data.Cells.SetRowRecord(uint32_t(Row), rec);
     }
 
     // References to the strings of the file's table are counted here and

@@ -21,6 +21,9 @@ struct TXc12WorkbookSettings {
     std::string BeforeSheets;    // fileVersion, fileSharing, workbookPr, workbookProtection, bookViews
     std::string AfterSheets;     // functionGroups, externalReferences, definedNames, calcPr, ... extLst
     std::string RootAttributes;  // extra attributes/namespaces of the workbook element (raw)
+    // Content type of the workbook part as read (a macro-enabled workbook or a template
+    // keeps its own); empty: the plain workbook type.
+    std::string ContentType;
 };
 
 class TXc12Manager {

@@ -119,7 +119,8 @@ void TXmlWriter::SimpleElement(std::string_view name, std::string_view text, con
     Raw(">\r", 2);
 }
 
-void TXmlWriter::SharedStringText(std::string_view name, std::string_view text, const TXmlAttributes& attrs) {
+void TXmlWriter::SharedStringText(std::string_view name, std::string_view text, const TXmlAttributes& attrs,
+                                  bool endLine) {
     CheckLength(text.size());
     Raw("<", 1);
     Raw(name);
@@ -131,7 +132,7 @@ void TXmlWriter::SharedStringText(std::string_view name, std::string_view text, 
     Escaped(text, false, true);
     Raw("</", 2);
     Raw(name);
-    Raw(">\r", 2);
+    Raw(">\r", endLine ? 2 : 1);
 }
 
 namespace {

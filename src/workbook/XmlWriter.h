@@ -69,7 +69,10 @@ public:
     void SimpleElement(std::string_view name, std::string_view text, const TXmlAttributes& attrs);
     // Shared-string text: as SimpleElement, and a text that itself looks like
     // an "_xHHHH_" escape gets "_x005F" in front so that it reads back unchanged.
-    void SharedStringText(std::string_view name, std::string_view text, const TXmlAttributes& attrs);
+    // endLine false: no carriage return after the closing tag (text inside "si" and "r",
+    // where streaming readers take it for part of the string).
+    void SharedStringText(std::string_view name, std::string_view text, const TXmlAttributes& attrs,
+                          bool endLine = true);
     // Escaped element text alone (between a start tag and its end tag).
     void Text(std::string_view text) {
         CheckLength(text.size());
