@@ -231,7 +231,7 @@ std::string OracleMachineTimeZone(bool region) {
     std::tm local{};
     localtime_r(&now, &local);
     long offset = local.tm_gmtoff / 60;
-    char buf[16];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
     return buf;
 }
