@@ -507,6 +507,14 @@ wb.save(sys.argv[1])
     ReplaceDataSheet(file);
     ASSERT_EQ(RunPython(kKeepDump, {file}, &after), 0) << after;
     ExpectOnlyDataChanged(before, after);
+    // gnumeric reads the rewritten file without a word.
+    std::string out;
+    EXPECT_EQ(testsupport::Run("HOME=" + ShellQuote(Dir.Path()) + " ssconvert -S " + ShellQuote(file) + " " +
+                                   ShellQuote(Dir.File("g-%s.csv")) + " 2>&1",
+                               &out),
+              0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ReadFile(Dir.File("g-Data.csv")), "new,10\n,20\n");
 }
 
 // A file LibreOffice made, with formats, a formula across sheets, a merged range
