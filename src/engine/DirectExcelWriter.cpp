@@ -2,6 +2,7 @@
 #include "base/StrUtil.h"
 
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/RttiUtil.h"
@@ -41,10 +42,89 @@ void TDirectExcelWriter::OpenWorkbook() {
     FWorkbook->SetVersion(IsXlsxFileName(FTargetPath) ? xvExcel2007 : xvExcel97);
     if (FileExists(FTargetPath)) FWorkbook->Read();
     RefreshSheetNames();
+    PrepareLook();
+}
+
+void TDirectExcelWriter::PrepareLook() {
+    FHeaderXf = 0;
+    FLookSheet = nullptr;
+    if (!FLook.Any()) return;
+    if (FWorkbook->Version() != xvExcel2007) {
+        FWarnings.push_back("sheet look options (date cells, number formats, header style, frozen header, filter, "
+                            "fitted columns) are not written to .xls files yet; " + FTargetPath + " is written without them");
+        FLook = TSheetLook{};
+        return;
+    }
+    if (FLook.HeaderStyle) FHeaderXf = FWorkbook->Manager().StyleSheet.AddCellFormat(true, "");
+}
+
+void TDirectExcelWriter::StartSheetLook() {
+    FLookSheet = nullptr;
+    FWidths.clear();
+    if (!FSheet || !(FLook.FreezeHeader || FLook.AutoFilter || FLook.FitColumns)) return;
+    if (FSheet->Data().Extras.Read) return;  // a continued sheet keeps the look it has
+    FLookSheet = &FSheet->Data();
+}
+
+void TDirectExcelWriter::FinishSheetLook() {
+    if (!FLookSheet) return;
+    TXc12SheetLook& look = FLookSheet->Look;
+    int columns = static_cast<int>(FieldNames().size());
+    look.FreezeTopRow = FLook.FreezeHeader;
+    if (FLook.AutoFilter && columns > 0) {
+        look.AutoFilter.FirstRow = 0;
+        look.AutoFilter.FirstCol = 0;
+        look.AutoFilter.LastCol = columns - 1;
+        look.AutoFilter.LastRow = std::max(FCurrentRow - 1, 0);
+    }
+    if (FLook.FitColumns) look.ColWidths = FWidths;
+    FLookSheet = nullptr;
+}
+
+namespace {
+// Widest fitted column, in characters, and the room added to a text's width.
+constexpr double kMaxFitWidth = 60;
+constexpr double kFitPadding = 1.5;
+}  // namespace
+
+void TDirectExcelWriter::Widen(int column, double width) {
+    auto c = static_cast<std::size_t>(column);
+    if (c >= FWidths.size()) {
+        if (c >= XLSX_MAX_COLS) return;
+        FWidths.resize(c + 1, 0);
+    }
+    width = std::min(width + kFitPadding, kMaxFitWidth);
+    if (width > FWidths[c]) FWidths[c] = width;
+}
+
+void TDirectExcelWriter::MeasureText(int column, std::size_t begin) {
+    std::size_t bytes = FTextChars.size() - begin;
+    auto c = static_cast<std::size_t>(column);
+    // Characters are never more than bytes: most texts are settled without counting.
+    if (c < FWidths.size() && static_cast<double>(bytes) + kFitPadding <= FWidths[c]) return;
+    std::size_t chars = 0, line = 0;
+    for (std::size_t i = begin; i < FTextChars.size(); ++i) {
+        unsigned char ch = static_cast<unsigned char>(FTextChars[i]);
+        if (ch == '\n') {
+            chars = std::max(chars, line);
+            line = 0;
+        } else if ((ch & 0xC0) != 0x80) {
+            ++line;
+        }
+    }
+    Widen(column, static_cast<double>(std::max(chars, line)));
+}
+
+void TDirectExcelWriter::MeasureNumber(int column, double value) {
+    auto c = static_cast<std::size_t>(column);
+    if (c < FWidths.size() && FWidths[c] >= 20 + kFitPadding) return;  // no number is wider
+    char number[kNumberTextSize];
+    Widen(column, static_cast<double>(FormatDouble(value, number)));
 }
 
 void TDirectExcelWriter::ContinueSheet() {
     FlushCells();
+    FinishSheetLook();
     RefreshSheetNames();
     int index = IndexOfSheet(FCurrentSheetName);
     if (index < 0)
@@ -57,6 +137,7 @@ void TDirectExcelWriter::ContinueSheet() {
 
 void TDirectExcelWriter::DeleteSheetByName() {
     FlushCells();
+    FinishSheetLook();
     RefreshSheetNames();
     int index = IndexOfSheet(FCurrentSheetName);
     if (index >= 0) {
@@ -68,6 +149,7 @@ void TDirectExcelWriter::DeleteSheetByName() {
 
 void TDirectExcelWriter::AddSheet() {
     FlushCells();
+    FinishSheetLook();
     RefreshSheetNames();
     // New sheets go after the existing ones, so follow-on sheets keep their order.
     int index = FWorkbook->Count();
@@ -82,6 +164,7 @@ void TDirectExcelWriter::AddSheet() {
 
 void TDirectExcelWriter::ClearSheets() {
     FlushCells();
+    FinishSheetLook();
     for (int i = FWorkbook->Count() - 1; i >= 0; --i) FWorkbook->Delete(i, 1);
     FSheet = nullptr;
     FSheetNames.clear();
@@ -89,16 +172,35 @@ void TDirectExcelWriter::ClearSheets() {
 
 void TDirectExcelWriter::SelectSheet() {
     FlushCells();
+    FinishSheetLook();
     FCurrentSheetIndex = IndexOfSheet(FCurrentSheetName);
     if (FCurrentSheetIndex < 0) throw Exception("Sheet \"" + FCurrentSheetName + "\" not found.");
     FSheet = &FWorkbook->Items(FCurrentSheetIndex);
+    StartSheetLook();
     if (FCurrentRow == 0) WriteHeaderRow();
 }
 
 void TDirectExcelWriter::WriteHeaderRow() {
     const auto& names = FieldNames();
-    for (size_t i = 0; i < names.size(); ++i)
-        FSheet->SetAsString(static_cast<std::uint32_t>(i), 0, CutCellText(names[i]));
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string text = CutCellText(names[i]);
+        if (FHeaderXf) {
+            TXLSWorksheet::TCellValue v{static_cast<std::uint32_t>(i), 0, true, 0, text, FHeaderXf};
+            FSheet->SetValues(&v, 1);
+        } else {
+            FSheet->SetAsString(static_cast<std::uint32_t>(i), 0, text);
+        }
+        if (FLookSheet && FLook.FitColumns) {
+            std::size_t begin = FTextChars.size();
+            FTextChars += text;
+            MeasureText(static_cast<int>(i), begin);
+            FTextChars.resize(begin);
+            // Bold letters are wider, and the filter button takes room.
+            auto c = static_cast<std::size_t>(i);
+            if (FLook.HeaderStyle) FWidths[c] *= 1.1;
+            if (FLook.AutoFilter) FWidths[c] = std::min(FWidths[c] + 2, kMaxFitWidth);
+        }
+    }
     FCurrentRow = 1;
 }
 
@@ -159,17 +261,20 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
             break;
     }
     if (text.empty()) return;
+    std::size_t begin = FTextChars.size();
     if (text.size() > 32767)
         FTextChars += CutCellText(text);
     else
         FTextChars.append(text);
+    if (FLookSheet && FLook.FitColumns) MeasureText(column, begin);
     AddPending(column, true, 0);
 }
 
-void TDirectExcelWriter::AddPending(int column, bool isText, double number) {
+void TDirectExcelWriter::AddPending(int column, bool isText, double number, std::uint16_t style) {
     if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS) throw Exception("Index out of range");
+    if (!isText && FLookSheet && FLook.FitColumns) MeasureNumber(column, number);
     FPending.push_back({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), isText, number,
-                        static_cast<std::uint32_t>(FTextChars.size())});
+                        static_cast<std::uint32_t>(FTextChars.size()), style});
 }
 
 void TDirectExcelWriter::BeginRecord() {
@@ -195,7 +300,8 @@ void TDirectExcelWriter::FlushCells() {
     std::uint32_t start = 0;
     for (std::size_t k = 0; k < FRowStart; ++k) {
         const TPendingCell& c = FPending[k];
-        FValues.push_back({c.Col, c.Row, c.IsText, c.Number, std::string_view(FTextChars.data() + start, c.TextEnd - start)});
+        FValues.push_back({c.Col, c.Row, c.IsText, c.Number, std::string_view(FTextChars.data() + start, c.TextEnd - start),
+                           c.Style});
         start = c.TextEnd;
     }
     // Cells of an unfinished row stay pending; the others go, even when the sheet
@@ -217,6 +323,7 @@ void TDirectExcelWriter::SaveWorkbook() {
     if (!FWorkbook) return;
     DiscardRow();
     FlushCells();
+    FinishSheetLook();
     FWorkbook->Write();
     FWorkbook.reset();
     FSheet = nullptr;

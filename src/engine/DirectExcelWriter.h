@@ -40,6 +40,17 @@ private:
     void WriteHeaderRow();
     void WriteText(int column, std::string_view text);
     void DiscardRow();
+    // The sheet look: formats made once per workbook, widths measured while writing and
+    // handed to the sheet when it is done.
+    void PrepareLook();
+    void StartSheetLook();
+    void FinishSheetLook();
+    void MeasureText(int column, std::size_t begin);
+    void MeasureNumber(int column, double value);
+    void Widen(int column, double width);
+    std::uint16_t FHeaderXf = 0;
+    TXc12DataWorksheet* FLookSheet = nullptr;
+    std::vector<double> FWidths;
     std::unique_ptr<TXLSDocument> FWorkbook;
     std::vector<std::string> FSheetNames;
     int FCurrentSheetIndex = -1;
@@ -51,9 +62,10 @@ private:
         bool IsText;
         double Number;
         std::uint32_t TextEnd;  // end of the text in FTextChars
+        std::uint16_t Style;
     };
     static constexpr int kRowsPerFlush = 4;
-    void AddPending(int column, bool isText, double number);
+    void AddPending(int column, bool isText, double number, std::uint16_t style = 0);
     void FlushCells();
     std::vector<TPendingCell> FPending;
     std::size_t FRowStart = 0;

@@ -7,6 +7,19 @@
 
 #include "engine/DataWriter.h"
 
+// How the written sheets look beyond plain values; every option off writes what plain
+// exports always wrote.
+struct TSheetLook {
+    bool DateCells = false;      // date and time values as date cells
+    bool NumberFormats = false;  // decimals with a declared scale show that many places
+    bool HeaderStyle = false;    // bold header row
+    bool FreezeHeader = false;   // header row stays in view
+    bool AutoFilter = false;     // filter over the header and the written rows
+    bool FitColumns = false;     // widths fitted to the texts written
+    bool operator==(const TSheetLook&) const = default;
+    bool Any() const { return *this != TSheetLook{}; }
+};
+
 class TExcelWriter : public TFileWriter {
 public:
     virtual void ContinueSheet() = 0;
@@ -39,6 +52,8 @@ public:
     void SetSheetName(const std::string& name);
     void SetRecordLimit(int limit) { FRecordLimit = limit; }
     void SetSaveType(const std::string& saveType) { FSaveType = saveType; }
+    void SetSheetLook(const TSheetLook& look) { FLook = look; }
+    const TSheetLook& SheetLook() const { return FLook; }
     void BackupExistingFile(bool replace);
 
     const std::string& CurrentSheetName() const { return FCurrentSheetName; }
@@ -71,6 +86,7 @@ protected:
     bool FHasFieldTypes = false;
     int FCurrentRow = 0;
     std::vector<TCellKind> FCellKinds;
+    TSheetLook FLook;
     std::vector<std::string> FWrittenSheets;
     std::vector<std::string> FWarnings;
 };

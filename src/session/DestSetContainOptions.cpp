@@ -27,6 +27,7 @@ void TExcelDestSetContainOptions::SaveToFile(const std::string& fileName, const 
     SessionWriteString(fileName, section, "FileType", FileType);
     SessionWriteString(fileName, section, "StoreType", StoreType);
     SessionWriteInteger(fileName, section, "RecordLimit", RecordLimit);
+    SaveSheetLook(fileName, section, Look);
 }
 
 void TExcelDestSetContainOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -45,12 +46,14 @@ void TExcelDestSetContainOptions::LoadFromFile(const std::string& fileName, cons
     // A hand-written file without the key gets what the window sets: the format's maximum
     // (0 asks the writer for it by the target's extension).
     RecordLimit = ini.ValueExists(section, "RecordLimit") ? ini.ReadInteger(section, "RecordLimit", 65536) : 0;
+    Look = LoadSheetLook(ini, section);
 }
 
 bool TExcelDestSetContainOptions::Equals(TDataConvertModel* other) {
     auto* o = static_cast<TExcelDestSetContainOptions*>(other);
     return DestFolder == o->DestFolder && DestFile == o->DestFile && Encoding == o->Encoding &&
-           FileType == o->FileType && StoreType == o->StoreType && RecordLimit == o->RecordLimit;
+           FileType == o->FileType && StoreType == o->StoreType && RecordLimit == o->RecordLimit &&
+           Look == o->Look;
 }
 
 void TExcelDestSetContainOptions::ApplyToItem(TFileDestOptions* item, const std::string& sourceName,
@@ -79,6 +82,7 @@ void TExcelDestSetContainOptions::ApplyToItem(TFileDestOptions* item, const std:
     if (excel) {
         excel->SaveType = "Replace";
         excel->RecordLimit = RecordLimit;
+        excel->Look = Look;
     }
     item->Encoding() = Encoding;
 }

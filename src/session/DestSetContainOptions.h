@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ExcelWriter.h"
 #include "session/DataConvertModel.h"
 
 class TFileDestOptions;
@@ -27,6 +28,7 @@ public:
     std::string FileType;    // "Xls (Excel)" or "Xlsx (Excel 2007)"
     std::string StoreType = "1 Table 1 File";
     int RecordLimit = 65536;
+    TSheetLook Look;  // given to every item
 
     void SaveToFile(const std::string& fileName, const std::string& section) override;
     void LoadFromFile(const std::string& fileName, const std::string& section) override;

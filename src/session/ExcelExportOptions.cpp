@@ -8,11 +8,42 @@
 
 REGISTER_CLASS(TExcelExportOptions);
 
+namespace {
+struct TLookKey {
+    const char* Key;
+    bool TSheetLook::*Flag;
+};
+constexpr TLookKey kLookKeys[] = {
+    {"DateCells", &TSheetLook::DateCells},       {"NumberFormats", &TSheetLook::NumberFormats},
+    {"HeaderStyle", &TSheetLook::HeaderStyle},   {"FreezeHeader", &TSheetLook::FreezeHeader},
+    {"AutoFilter", &TSheetLook::AutoFilter},     {"FitColumns", &TSheetLook::FitColumns},
+};
+}  // namespace
+
+void SaveSheetLook(const std::string& fileName, const std::string& section, const TSheetLook& look) {
+    for (const auto& k : kLookKeys) {
+        if (look.*k.Flag)
+            SessionWriteString(fileName, section, k.Key, "1");
+        else
+            SessionDeleteKey(fileName, section, k.Key);
+    }
+}
+
+TSheetLook LoadSheetLook(const TMyIniFile& ini, const std::string& section) {
+    TSheetLook look;
+    for (const auto& k : kLookKeys) {
+        std::string v = ini.ReadString(section, k.Key, "0");
+        look.*k.Flag = StrToBool(v.empty() ? "0" : v);
+    }
+    return look;
+}
+
 void TExcelExportOptions::SaveToFile(const std::string& fileName, const std::string& section) {
     SessionWriteString(fileName, section, "SheetName", SheetName);
     SessionWriteString(fileName, section, "SaveType", SaveType);
     SessionWriteInteger(fileName, section, "RecordLimit", RecordLimit);
     SessionWriteString(fileName, section, "ReplaceExistFile", ReplaceExistFile ? "-1" : "0");
+    SaveSheetLook(fileName, section, Look);
 }
 
 void TExcelExportOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -26,12 +57,13 @@ void TExcelExportOptions::LoadFromFile(const std::string& fileName, const std::s
     RecordLimit = ini.ValueExists(section, "RecordLimit") ? ini.ReadInteger(section, "RecordLimit", DefaultRecordLimit) : 0;
     std::string replace = ini.ReadString(section, "ReplaceExistFile", "0");
     ReplaceExistFile = StrToBool(replace.empty() ? "0" : replace);
+    Look = LoadSheetLook(ini, section);
 }
 
 bool TExcelExportOptions::Equals(TDataConvertModel* other) {
     auto* o = static_cast<TExcelExportOptions*>(other);
     return SheetName == o->SheetName && SaveType == o->SaveType && RecordLimit == o->RecordLimit &&
-           ReplaceExistFile == o->ReplaceExistFile;
+           ReplaceExistFile == o->ReplaceExistFile && Look == o->Look;
 }
 
 std::unique_ptr<TDataWriter> TExcelExportOptions::NewDataWriter() {
@@ -47,6 +79,7 @@ void TExcelExportOptions::ConfigDataWriter() {
     writer->SetSheetName(SheetName);
     writer->SetRecordLimit(RecordLimit);
     writer->SetSaveType(SaveType);
+    writer->SetSheetLook(Look);
     if (FileExists(writer->RawPath()) || FileExists(writer->TargetPath())) writer->BackupExistingFile(ReplaceExistFile);
     writer->SetDestTableStruct(&FTableStruct);
 }

@@ -87,6 +87,10 @@ void SessionWriteString(const std::string& fileName, const std::string& section,
     WithWriter(fileName, [&](TIniFile& ini) { ini.WriteString(section, key, value); });
 }
 
+void SessionDeleteKey(const std::string& fileName, const std::string& section, const std::string& key) {
+    WithWriter(fileName, [&](TIniFile& ini) { ini.DeleteKey(section, key); });
+}
+
 void SessionWriteInteger(const std::string& fileName, const std::string& section, const std::string& key, int value) {
     SessionWriteString(fileName, section, key, std::to_string(value));
 }

@@ -47,6 +47,8 @@ private:
 void SessionWriteString(const std::string& fileName, const std::string& section, const std::string& key,
                         const std::string& value);
 void SessionWriteInteger(const std::string& fileName, const std::string& section, const std::string& key, int value);
+// Removes a key (a value back at its default is not written, and none is left behind).
+void SessionDeleteKey(const std::string& fileName, const std::string& section, const std::string& key);
 // "1"/"0".
 void SessionWriteBool(const std::string& fileName, const std::string& section, const std::string& key, bool value);
 

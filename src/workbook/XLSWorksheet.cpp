@@ -111,10 +111,18 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
     if (FData.Cells.HasFormulas()) {
         for (std::size_t k = 0; k < count; ++k) {
             const TCellValue& v = values[k];
-            if (v.IsText)
+            if (v.IsText) {
                 SetAsString(v.Col, v.Row, v.Text);
-            else
-                SetAsFloat(v.Col, v.Row, v.Number);
+                if (v.Style) {
+                    TXLSCell cell;
+                    if (FData.Cells.Get(v.Col, v.Row, cell) && cell.Type == TXLSCellType::String) {
+                        cell.Style = v.Style;
+                        FData.Cells.Set(v.Col, v.Row, cell);  // same text: its count stays
+                    }
+                }
+            } else {
+                SetNumberStyled(v.Col, v.Row, v.Number, v.Style);
+            }
         }
         return;
     }
@@ -141,9 +149,10 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
             TXLSCell cell;
             cell.Type = TXLSCellType::String;
             cell.SST = slot[n++];
+            cell.Style = v.Style;
             Put(v.Col, v.Row, cell);
         } else {
-            SetNumberStyled(v.Col, v.Row, v.Number, 0);
+            SetNumberStyled(v.Col, v.Row, v.Number, v.Style);
         }
     }
 }

@@ -39,6 +39,7 @@ public:
         bool IsText;
         double Number;
         std::string_view Text;
+        std::uint16_t Style = 0;  // cell format; 0 keeps the default
     };
     void SetValues(const TCellValue* values, std::size_t count);
     // Further cell kinds, for readers and tests.

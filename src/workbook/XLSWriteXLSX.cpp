@@ -205,19 +205,32 @@ void TXLSWriteXLSX::WriteApp(TOpcPackageWriter& pkg, const TXc12Manager& model) 
 void TXLSWriteXLSX::WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& model) {
     pkg.AddRelationship(xlsx::kWorkbookPart, "xl/styles.xml", xlsx::kRelStyles);
     if (!model.StyleSheet.IsDefault()) {
-        pkg.WritePart("xl/styles.xml", xlsx::kCtStyles, model.StyleSheet.ReadXml);
+        pkg.WritePart("xl/styles.xml", xlsx::kCtStyles,
+                      model.StyleSheet.HasAdded() ? model.StyleSheet.ReadXmlWithAdded() : model.StyleSheet.ReadXml);
         return;
     }
+    const TXc12DataStyleSheet& styles = model.StyleSheet;
+    bool bold = false;
+    for (const auto& x : styles.AddedXfs) bold = bold || x.Bold;
     TXmlWriter& w = pkg.BeginPart("xl/styles.xml", xlsx::kCtStyles);
     w.StartElement("styleSheet", TXmlAttributes().Add("xmlns", xlsx::kNsMain));
-    w.StartElement("fonts", TXmlAttributes().AddInt("count", 1));
-    w.StartElement("font");
-    w.EmptyElement("sz", TXmlAttributes().AddInt("val", 11));
-    w.EmptyElement("color", TXmlAttributes().AddInt("theme", 1));
-    w.EmptyElement("name", TXmlAttributes().Add("val", "Calibri"));
-    w.EmptyElement("family", TXmlAttributes().AddInt("val", 2));
-    w.EmptyElement("scheme", TXmlAttributes().Add("val", "minor"));
-    w.EndElement("font");
+    if (!styles.AddedNumFmtIds.empty()) {
+        w.StartElement("numFmts", TXmlAttributes().AddInt("count", static_cast<int>(styles.AddedNumFmtIds.size())));
+        for (std::uint16_t id : styles.AddedNumFmtIds)
+            w.EmptyElement("numFmt", TXmlAttributes().AddInt("numFmtId", id).Add("formatCode", styles.NumFmts.at(id)));
+        w.EndElement("numFmts");
+    }
+    w.StartElement("fonts", TXmlAttributes().AddInt("count", bold ? 2 : 1));
+    for (int f = 0; f < (bold ? 2 : 1); ++f) {
+        w.StartElement("font");
+        if (f == 1) w.EmptyElement("b");
+        w.EmptyElement("sz", TXmlAttributes().AddInt("val", 11));
+        w.EmptyElement("color", TXmlAttributes().AddInt("theme", 1));
+        w.EmptyElement("name", TXmlAttributes().Add("val", "Calibri"));
+        w.EmptyElement("family", TXmlAttributes().AddInt("val", 2));
+        w.EmptyElement("scheme", TXmlAttributes().Add("val", "minor"));
+        w.EndElement("font");
+    }
     w.EndElement("fonts");
     w.StartElement("fills", TXmlAttributes().AddInt("count", 2));
     for (const char* pattern : {"none", "gray125"}) {
@@ -240,8 +253,15 @@ void TXLSWriteXLSX::WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& mode
     w.StartElement("cellStyleXfs", TXmlAttributes().AddInt("count", 1));
     w.EmptyElement("xf", xf(true));
     w.EndElement("cellStyleXfs");
-    w.StartElement("cellXfs", TXmlAttributes().AddInt("count", 1));
+    w.StartElement("cellXfs", TXmlAttributes().AddInt("count", 1 + static_cast<int>(styles.AddedXfs.size())));
     w.EmptyElement("xf", xf(true));
+    for (const auto& x : styles.AddedXfs) {
+        TXmlAttributes a;
+        a.AddInt("numFmtId", x.NumFmtId).AddInt("fontId", x.Bold ? 1 : 0).AddInt("fillId", 0).AddInt("borderId", 0).AddInt("xfId", 0);
+        if (x.NumFmtId) a.AddInt("applyNumberFormat", 1);
+        if (x.Bold) a.AddInt("applyFont", 1);
+        w.EmptyElement("xf", a);
+    }
     w.EndElement("cellXfs");
     w.StartElement("cellStyles", TXmlAttributes().AddInt("count", 1));
     w.EmptyElement("cellStyle", TXmlAttributes().Add("name", "Normal").AddInt("xfId", 0));
@@ -269,10 +289,36 @@ void TXLSWriteXLSX::WriteSheet(TOpcPackageWriter& pkg, const TXc12Manager& model
     if (read) w.KeptXml(sheet.Extras.SheetPr);
     if (!sheet.Dimension.Empty()) w.EmptyElement("dimension", TXmlAttributes().Add("ref", RangeRef(sheet.Dimension)));
     if (read) w.KeptXml(sheet.Extras.BeforeSheetData);
+    const TXc12SheetLook& look = sheet.Look;
+    if (!read && look.FreezeTopRow) {
+        w.StartElement("sheetViews");
+        w.StartElement("sheetView", TXmlAttributes().AddInt("workbookViewId", 0));
+        w.EmptyElement("pane", TXmlAttributes()
+                                   .AddInt("ySplit", 1)
+                                   .Add("topLeftCell", "A2")
+                                   .Add("activePane", "bottomLeft")
+                                   .Add("state", "frozen"));
+        w.EmptyElement("selection", TXmlAttributes().Add("pane", "bottomLeft"));
+        w.EndElement("sheetView");
+        w.EndElement("sheetViews");
+    }
+    if (!read && !look.ColWidths.empty()) {
+        w.StartElement("cols");
+        for (std::size_t i = 0; i < look.ColWidths.size(); ++i) {
+            if (look.ColWidths[i] <= 0) continue;
+            w.EmptyElement("col", TXmlAttributes()
+                                      .AddInt("min", static_cast<std::int64_t>(i + 1))
+                                      .AddInt("max", static_cast<std::int64_t>(i + 1))
+                                      .AddNumber("width", look.ColWidths[i])
+                                      .AddInt("customWidth", 1));
+        }
+        w.EndElement("cols");
+    }
     WriteSheetData(w, sheet, model.SST);
     if (read) {
         w.KeptXml(sheet.Extras.AfterSheetData);
     } else {
+        if (!look.AutoFilter.Empty()) w.EmptyElement("autoFilter", TXmlAttributes().Add("ref", RangeRef(look.AutoFilter)));
         w.EmptyElement("pageMargins", TXmlAttributes()
                                           .AddNumber("left", 0.7)
                                           .AddNumber("right", 0.7)

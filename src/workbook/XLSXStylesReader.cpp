@@ -15,13 +15,21 @@ public:
     int Depth = 0;
     bool InCellXfs = false;
     bool InNumFmts = false;
-    explicit TStylesHandler(TXc12DataStyleSheet& s) : Styles(s) { Styles.XfNumFmtIds.clear(); Styles.NumFmts.clear(); }
+    bool InFonts = false;
+    explicit TStylesHandler(TXc12DataStyleSheet& s) : Styles(s) {
+        Styles.Reset();
+        Styles.XfNumFmtIds.clear();
+        Styles.FontCount = 0;
+    }
     void StartElement(const char* name, const char** attrs) override {
         ++Depth;
         std::string_view local = XmlLocalName(name);
         if (Depth == 2) {
             InCellXfs = local == "cellXfs";
             InNumFmts = local == "numFmts";
+            InFonts = local == "fonts";
+        } else if (Depth == 3 && InFonts && local == "font") {
+            ++Styles.FontCount;
         } else if (Depth == 3 && InCellXfs && local == "xf") {
             uint64_t id = 0;
             const char* v = XmlFindAttr(attrs, "numFmtId");
@@ -35,7 +43,7 @@ public:
         }
     }
     void EndElement(const char*) override {
-        if (Depth == 2) InCellXfs = InNumFmts = false;
+        if (Depth == 2) InCellXfs = InNumFmts = InFonts = false;
         --Depth;
     }
 };

@@ -31,6 +31,14 @@ struct TXc12SheetExtras {
     std::string RootAttributes;  // extra attributes/namespace declarations of the worksheet element (raw, e.g. ' xmlns:mc="..." mc:Ignorable="x14ac"')
 };
 
+// What the program sets on a sheet it creates: the top row frozen, a filter range,
+// column widths (in characters; 0 leaves a column at the default width).
+struct TXc12SheetLook {
+    bool FreezeTopRow = false;
+    TXLSDimension AutoFilter;  // empty: no filter
+    std::vector<double> ColWidths;
+};
+
 class TXc12DataWorksheet {
 public:
     std::string Name;
@@ -40,6 +48,7 @@ public:
     TXLSDimension Dimension;
     std::vector<TXc12ColumnStyle> ColumnStyles;
     TXc12SheetExtras Extras;
+    TXc12SheetLook Look;  // written for sheets that were not read
     // Relationships of a read worksheet part, kept with their ids (the raw XML
     // above refers to them). The targets are kept parts of the manager.
     std::vector<TXc12Relationship> KeptRels;

@@ -441,3 +441,50 @@ TEST_F(SessionFiles, UnrecognisedSessionFilesAreRefusedOlderSectionsLoad) {
         EXPECT_NE(error.find(c.error), std::string::npos) << c.file << ": " << error;
     }
 }
+
+TEST_F(SessionFiles, SheetLookKeysAreWrittenOnlyWhenOnAndRoundTrip) {
+    const std::vector<std::string> lookKeys = {"DateCells", "NumberFormats", "HeaderStyle",
+                                               "FreezeHeader", "AutoFilter", "FitColumns"};
+    for (const char* type : {"TableToExcel", "TableSetToExcelSet"}) {
+        SCOPED_TRACE(type);
+        std::string ext = std::string(type) == "TableToExcel" ? "uld" : "ula";
+        auto s = Factory.NewSession(TConvertTypeOptions::FromConvertType(type));
+        auto* nd = dynamic_cast<TNItemDestSetOptions*>(s->DestSetOptions());
+        TSheetLook& look = nd ? static_cast<TExcelDestSetContainOptions*>(nd->Contain())->Look
+                              : static_cast<TExcelExportOptions*>(s->DestSetOptions()->DestOptions()->ExportOptions())->Look;
+        EXPECT_FALSE(look.Any());  // off unless asked for
+
+        // A file saved without them holds none of the keys and saves again byte for byte.
+        std::string plain = Dir.File(std::string("plain.") + ext);
+        s->SaveToFile(plain);
+        std::string before = ReadFile(plain);
+        for (const auto& k : lookKeys) EXPECT_EQ(before.find(k + "="), std::string::npos) << k;
+        Factory.OpenSession(plain)->SaveToFile(plain);
+        EXPECT_EQ(ReadFile(plain), before);
+
+        // Each key alone: written as 1, loaded back, and the sessions differ from a plain one.
+        for (size_t i = 0; i < lookKeys.size(); ++i) {
+            look = TSheetLook{};
+            bool* flags[] = {&look.DateCells, &look.NumberFormats, &look.HeaderStyle,
+                             &look.FreezeHeader, &look.AutoFilter, &look.FitColumns};
+            *flags[i] = true;
+            std::string file = Dir.File("look" + std::to_string(i) + "." + ext);
+            s->SaveToFile(file);
+            EXPECT_NE(ReadFile(file).find(lookKeys[i] + "=1\r\n"), std::string::npos);
+            auto loaded = Factory.OpenSession(file);
+            EXPECT_TRUE(loaded->Equals(s.get()));
+            EXPECT_FALSE(loaded->Equals(Factory.OpenSession(plain).get()));
+        }
+
+        // All on, then all off again over the same file: no key is left behind.
+        look = {true, true, true, true, true, true};
+        std::string file = Dir.File(std::string("all.") + ext);
+        s->SaveToFile(file);
+        EXPECT_EQ(static_cast<int>(KeysOf(file, "Unload").size()),
+                  static_cast<int>(KeysOf(plain, "Unload").size() + lookKeys.size()));
+        EXPECT_TRUE(Factory.OpenSession(file)->Equals(s.get()));
+        look = TSheetLook{};
+        s->SaveToFile(file);
+        EXPECT_EQ(KeysOf(file, "Unload"), KeysOf(plain, "Unload"));
+    }
+}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "engine/DirectExcelWriter.h"
+#include "platform/Folders.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+void WriteRows(TDirectExcelWriter& w, const std::vector<std::vector<std::string>>& rows) {
+    w.BeforeWork();
+    for (const auto& row : rows) {
+        w.BeginRecord();
+        for (size_t i = 0; i < row.size(); ++i) w.SetValue(static_cast<int>(i), row[i]);
+        w.Write();
+    }
+    w.AfterWork();
+}
+
+TSheetLook AllButValues() {
+    TSheetLook look;
+    look.HeaderStyle = look.FreezeHeader = look.AutoFilter = look.FitColumns = true;
+    return look;
+}
+
+// Per sheet: title, bold of A1 and A2, freeze panes, filter range, widths of the columns A..C.
+const char* kLookScript = R"PY(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    w = [ws.column_dimensions[c].width if c in ws.column_dimensions else None for c in "ABC"]
+    print(ws.title, ws["A1"].font.b, ws["A2"].font.b, ws.freeze_panes, ws.auto_filter.ref,
+          " ".join("-" if x is None else "%.1f" % x for x in w))
+)PY";
+}  // namespace
+
+TEST(SheetLook, BoldFrozenFilteredFittedOnEverySheetWritten) {
+    TempDir dir;
+    TDirectExcelWriter w;
+    w.SetPath(dir.File("look.xlsx"));
+    w.SetSheetName("Orders");
+    w.SetRecordLimit(3);
+    w.SetSaveType("Replace");
+    w.SetSheetLook(AllButValues());
+    w.SetSourceFields({"id", "amount", "note"}, {{"id", ftInteger}, {"amount", ftFloat}, {"note", ftString}});
+    WriteRows(w, {{"1", "2.5", "short"}, {"22", "12345.125", std::string(200, 'x')}, {"3", "-1", "ñandú"}});
+    std::string out;
+    ASSERT_EQ(RunPython(kLookScript, {dir.File("look.xlsx")}, &out), 0) << out;
+    // Widths: header or longest value + room, capped at 60 for the 200-character text.
+    EXPECT_EQ(out,
+              "Orders True False A2 A1:C3 5.8 10.5 60.0\n"
+              "Orders_2 True False A2 A1:C2 5.8 10.2 8.1\n");
+
+    // Nothing of the kind without the options.
+    TDirectExcelWriter plain;
+    plain.SetPath(dir.File("plain.xlsx"));
+    plain.SetSheetName("Orders");
+    plain.SetSaveType("Replace");
+    plain.SetSourceFields({"id"}, {{"id", ftInteger}});
+    WriteRows(plain, {{"1"}});
+    ASSERT_EQ(RunPython(kLookScript, {dir.File("plain.xlsx")}, &out), 0) << out;
+    EXPECT_EQ(out, "Orders False False None None - - -\n");
+}
+
+TEST(SheetLook, ExistingWorkbookKeepsItsStylesAndOtherSheets) {
+    TempDir dir;
+    std::string file = dir.File("kept.xlsx");
+    // A workbook with styles of its own: a red italic cell with a percent format, a
+    // frozen sheet that is not ours, and the sheet the export replaces.
+    ASSERT_EQ(RunPython(R"PY(
+import sys, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Other"
+ws["A1"] = 0.125
+ws["A1"].font = Font(italic=True, color="FFFF0000")
+ws["A1"].number_format = "0.000%"
+ws["B1"] = "x"
+ws.column_dimensions["A"].width = 33
+wb.create_sheet("Orders")["A1"] = "old"
+wb.save(sys.argv[1])
+)PY",
+                        {file}),
+              0);
+    TDirectExcelWriter w;
+    w.SetPath(file);
+    w.SetSheetName("Orders");
+    w.SetSaveType("Replace");
+    w.SetSheetLook(AllButValues());
+    w.SetSourceFields({"name"}, {{"name", ftString}});
+    WriteRows(w, {{"abc"}});
+    std::string out;
+    ASSERT_EQ(RunPython(std::string(kLookScript) + R"PY(
+a1 = wb["Other"]["A1"]
+print(a1.font.i, a1.font.b, a1.font.color.rgb, a1.number_format, wb["Other"].column_dimensions["A"].width)
+print(len(wb._cell_styles), len(wb._fonts))
+)PY",
+                        {file}, &out),
+              0)
+        << out;
+    // The file's own styles are unchanged; ours are added after them.
+    EXPECT_EQ(out,
+              "Other False False None None 33.0 - -\n"
+              "Orders True False A2 A1:A2 8.1 - -\n"
+              "True False FFFF0000 0.000% 33.0\n"
+              "3 3\n");
+}
