@@ -7,6 +7,8 @@
 
 #include "app/RttiUtil.h"
 #include "db/ValueText.h"
+#include "engine/DateCellText.h"
+#include "session/TableStruct.h"
 #include "platform/Folders.h"
 #include "workbook/XLSDocument.h"
 #include "workbook/XLSTypes.h"
@@ -48,6 +50,10 @@ void TDirectExcelWriter::OpenWorkbook() {
 void TDirectExcelWriter::PrepareLook() {
     FHeaderXf = 0;
     FLookSheet = nullptr;
+    FColumnLooksReady = false;
+    FColumnLooks.clear();
+    for (auto& xf : FDateXfs) xf = 0;
+    FValueLook = false;
     if (!FLook.Any()) return;
     if (FWorkbook->Version() != xvExcel2007) {
         FWarnings.push_back("sheet look options (date cells, number formats, header style, frozen header, filter, "
@@ -56,6 +62,76 @@ void TDirectExcelWriter::PrepareLook() {
         return;
     }
     if (FLook.HeaderStyle) FHeaderXf = FWorkbook->Manager().StyleSheet.AddCellFormat(true, "");
+    FValueLook = FLook.DateCells || FLook.NumberFormats;
+}
+
+void TDirectExcelWriter::InitBySourceTableStruct(TTableStruct* sourceStruct) {
+    TExcelWriter::InitBySourceTableStruct(sourceStruct);
+    FColumnLooksReady = false;  // the next item's columns
+}
+
+void TDirectExcelWriter::PrepareColumnLooks() {
+    FColumnLooksReady = true;
+    const auto& names = FieldNames();
+    std::size_t count = std::max(names.size(), FSourceColumnNames.size());
+    FColumnLooks.assign(count, {});
+    for (std::size_t i = 0; i < count; ++i) {
+        TColumnLook& c = FColumnLooks[i];
+        int column = static_cast<int>(i);
+        TFieldType type = ftUnknown;
+        if (i < FSourceColumnNames.size()) {
+            auto it = FSourceFieldTypes.find(FSourceColumnNames[i]);
+            if (it != FSourceFieldTypes.end()) type = it->second;
+        }
+        if (FLook.DateCells) {
+            c.Date = type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp ||
+                     type == ftTimeStampOffset;
+            if (FDestTableStruct && i < names.size()) {
+                auto f = FDestTableStruct->DateFormats.find(names[i]);
+                if (!c.Date && f != FDestTableStruct->DateFormats.end() && !f->second.empty() &&
+                    CellKind(column) == ckText) {
+                    c.Date = c.ByFormat = true;
+                    c.Format = f->second;
+                }
+                auto n = FDestTableStruct->NullIfs.find(names[i]);
+                if (n != FDestTableStruct->NullIfs.end() && !n->second.empty()) {
+                    c.HasNullIf = true;
+                    c.NullIf = n->second;
+                }
+            }
+        }
+        if (FLook.NumberFormats && CellKind(column) == ckExactNumber && i < FSourceColumnNames.size()) {
+            auto sc = FSourceScales.find(FSourceColumnNames[i]);
+            if (sc != FSourceScales.end() && sc->second > 0 && sc->second <= 30)
+                c.NumberXf = FWorkbook->Manager().StyleSheet.AddCellFormat(false, "0." + std::string(static_cast<std::size_t>(sc->second), '0'));
+        }
+    }
+}
+
+bool TDirectExcelWriter::WriteLookValue(int column, std::string_view text, TCellKind kind) {
+    if (static_cast<std::size_t>(column) >= FColumnLooks.size()) return false;
+    const TColumnLook& c = FColumnLooks[static_cast<std::size_t>(column)];
+    if (c.HasNullIf && text == c.NullIf) return true;  // an empty cell
+    if (c.Date) {
+        if (text.empty()) return true;
+        double serial;
+        TDateShape shape;
+        if (!(c.ByFormat ? DateCellOfFormattedText(c.Format, text, serial, shape) : DateCellOfText(text, serial, shape)))
+            return false;  // stays the text it is
+        std::uint16_t& xf = FDateXfs[static_cast<int>(shape)];
+        if (!xf) xf = FWorkbook->Manager().StyleSheet.AddCellFormat(false, DateShapeFormat(shape));
+        if (FLookSheet && FLook.FitColumns) Widen(column, static_cast<double>(std::char_traits<char>::length(DateShapeFormat(shape))));
+        AddPending(column, false, serial, xf);
+        return true;
+    }
+    if (c.NumberXf && kind == ckExactNumber) {
+        if (text.empty()) return true;
+        double value;
+        if (!ParseCellNumber(text, value, true)) return false;
+        AddPending(column, false, value, c.NumberXf);
+        return true;
+    }
+    return false;
 }
 
 void TDirectExcelWriter::StartSheetLook() {
@@ -219,7 +295,8 @@ void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) 
             constexpr std::int64_t kLimit = 1000000000000000;  // 10^15
             TCellKind kind = CellKind(column);
             if ((kind == ckNumber || kind == ckExactNumber) && value.Integer > -kLimit && value.Integer < kLimit) {
-                AddPending(column, false, static_cast<double>(value.Integer));
+                if (FValueLook && !FColumnLooksReady) PrepareColumnLooks();
+                AddPending(column, false, static_cast<double>(value.Integer), FValueLook ? NumberXf(column) : 0);
                 return;
             }
             break;
@@ -240,6 +317,11 @@ void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) 
 }
 
 void TDirectExcelWriter::WriteText(int column, std::string_view text) {
+    if (FValueLook) {
+        if (!FColumnLooksReady) PrepareColumnLooks();
+        TCellKind kind = CellKind(column);
+        if (kind != ckUnknownType && WriteLookValue(column, text, kind)) return;
+    }
     switch (TCellKind kind = CellKind(column)) {
         case ckNumber:
         case ckExactNumber: {

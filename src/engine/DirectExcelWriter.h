@@ -30,6 +30,7 @@ public:
     void OpenWorkbook() override;
     void SaveWorkbook() override;
     bool HasSheet(const std::string& name) override;
+    void InitBySourceTableStruct(TTableStruct* sourceStruct) override;
 
     TXLSDocument* Workbook() const { return FWorkbook.get(); }
     const std::vector<std::string>& SheetNames() const { return FSheetNames; }
@@ -48,6 +49,24 @@ private:
     void MeasureText(int column, std::size_t begin);
     void MeasureNumber(int column, double value);
     void Widen(int column, double width);
+    // Date cells, NullIf and number formats per column, made when the first value needs them.
+    struct TColumnLook {
+        bool Date = false;      // date cells for this column
+        bool ByFormat = false;  // read with Format (a text column with a column-map date format)
+        std::string Format;
+        bool HasNullIf = false;
+        std::string NullIf;
+        std::uint16_t NumberXf = 0;
+    };
+    void PrepareColumnLooks();
+    bool WriteLookValue(int column, std::string_view text, TCellKind kind);
+    std::uint16_t NumberXf(int column) const {
+        return static_cast<std::size_t>(column) < FColumnLooks.size() ? FColumnLooks[static_cast<std::size_t>(column)].NumberXf : 0;
+    }
+    std::vector<TColumnLook> FColumnLooks;
+    bool FValueLook = false;          // date cells or number formats asked for
+    bool FColumnLooksReady = false;
+    std::uint16_t FDateXfs[4] = {};   // by date shape, added when first used
     std::uint16_t FHeaderXf = 0;
     TXc12DataWorksheet* FLookSheet = nullptr;
     std::vector<double> FWidths;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/Folders.h"
+#include "session/TableStruct.h"
 #include "workbook/ZipReader.h"
 
 namespace {
@@ -234,6 +235,7 @@ void TExcelWriter::BeforeWork() {
 
 void TExcelWriter::InitBySourceTableStruct(TTableStruct* sourceStruct) {
     TFileWriter::InitBySourceTableStruct(sourceStruct);
+    if (sourceStruct) FSourceScales = sourceStruct->FieldScales;
     FHasFieldTypes = !FSourceFieldTypes.empty();
     PrepareCellKinds();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The sheet logic of spreadsheet targets: header rows, follow-on sheets at the record
 // limit, replace or continue an existing sheet, numbers by the source field kinds.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,8 @@ public:
     void SetRecordLimit(int limit) { FRecordLimit = limit; }
     void SetSaveType(const std::string& saveType) { FSaveType = saveType; }
     void SetSheetLook(const TSheetLook& look) { FLook = look; }
+    // Decimals declared by the source's exact decimal columns, by source column name.
+    void SetSourceScales(const std::map<std::string, int>& scales) { FSourceScales = scales; }
     const TSheetLook& SheetLook() const { return FLook; }
     void BackupExistingFile(bool replace);
 
@@ -87,6 +90,7 @@ protected:
     int FCurrentRow = 0;
     std::vector<TCellKind> FCellKinds;
     TSheetLook FLook;
+    std::map<std::string, int> FSourceScales;
     std::vector<std::string> FWrittenSheets;
     std::vector<std::string> FWarnings;
 };

@@ -40,10 +40,12 @@ void FillStructFromQuery(TTableStruct& ts, const std::string& sql) {
     q.Open();
     ts.FieldNames.clear();
     ts.FieldTypes.clear();
+    ts.FieldScales.clear();
     for (int i = 0; i < q.FieldCount(); ++i) {
         TField& f = q.Fields(i);
         ts.FieldNames.push_back(f.FieldName());
         ts.FieldTypes[f.FieldName()] = f.DataType();
+        if (f.Def().Scale > 0) ts.FieldScales[f.FieldName()] = f.Def().Scale;
     }
     q.Close();
 }

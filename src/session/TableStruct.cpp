@@ -19,6 +19,7 @@ void TTableStruct::Clear() {
     DBTypes.clear();
     SelectedNames.clear();
     FieldTypes.clear();
+    FieldScales.clear();
     DateFormats.clear();
     NumericColumns.clear();
     NullIfs.clear();

@@ -24,6 +24,7 @@ public:
     std::vector<std::string> DBTypes;  // "column=database type" lines
     std::vector<std::string> SelectedNames;
     std::map<std::string, TFieldType> FieldTypes;  // column name -> field kind
+    std::map<std::string, int> FieldScales;        // decimals declared by exact decimal columns
 
     TDateFormatParser* DateFormatParser() const { return FDateFormatParser.get(); }
     // Makes the parser for the database type (through the conversion object factory).

@@ -2,6 +2,7 @@
 
 #include "engine/DirectExcelWriter.h"
 #include "platform/Folders.h"
+#include "session/TableStruct.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -105,4 +106,51 @@ print(len(wb._cell_styles), len(wb._fonts))
               "Orders True False A2 A1:A2 8.1 - -\n"
               "True False FFFF0000 0.000% 33.0\n"
               "3 3\n");
+}
+
+TEST(SheetLook, DateCellsNumberFormatsAndNullIf) {
+    TempDir dir;
+    std::string file = dir.File("dates.xlsx");
+    TTableStruct dest;
+    dest.FieldNames = {"d", "ts", "t", "txt", "amount", "plain"};
+    dest.DateFormats["txt"] = "dd.mm.yyyy hh24:mi";
+    dest.NullIfs["plain"] = "N/A";
+    dest.NullIfs["d"] = "none";
+    TDirectExcelWriter w;
+    w.SetPath(file);
+    w.SetSheetName("T");
+    w.SetSaveType("Replace");
+    TSheetLook look;
+    look.DateCells = look.NumberFormats = true;
+    w.SetSheetLook(look);
+    w.SetDestTableStruct(&dest);
+    w.SetSourceFields(dest.FieldNames, {{"d", ftDate}, {"ts", ftTimeStampOffset}, {"t", ftTime}, {"txt", ftString},
+                                        {"amount", ftBCD}, {"plain", ftString}});
+    w.SetSourceScales({{"amount", 2}});
+    WriteRows(w, {
+                     {"2024-03-05", "2024-03-05 09:15:00", "09:15:00", "05.03.2024 09:15", "49.8", "N/A"},
+                     {"9999-12-31", "2024-03-05 09:15:00.25+02", "23:59:59.5", "31.02.2024 09:15", "-1", "x"},
+                     {"1899-12-31", "1900-02-28 10:00:00", "", "garbage", "", ""},
+                     {"2024-02-30", "not a date", "25:00:00", "", "123456789012345678", "none"},
+                     {"none", "", "", "", "1.005", ""},
+                 });
+    std::string out;
+    ASSERT_EQ(RunPython(R"PY(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["T"]
+for row in ws.iter_rows(min_row=2):
+    print(" | ".join("-" if c.value is None else "%s %s%s" % (c.value, c.number_format, " D" if c.is_date else "")
+                     for c in row))
+)PY",
+                        {file}, &out),
+              0)
+        << out;
+    EXPECT_EQ(out,
+              "2024-03-05 00:00:00 yyyy-mm-dd D | 2024-03-05 09:15:00 yyyy-mm-dd hh:mm:ss D | 09:15:00 hh:mm:ss D | "
+              "2024-03-05 09:15:00 yyyy-mm-dd hh:mm:ss D | 49.8 0.00 | -\n"
+              "9999-12-31 00:00:00 yyyy-mm-dd D | 2024-03-05 09:15:00.250000 yyyy-mm-dd hh:mm:ss.000 D | "
+              "23:59:59.500000 hh:mm:ss D | 31.02.2024 09:15 General | -1 0.00 | x General\n"
+              "1899-12-31 General | 1900-02-28 10:00:00 General | - | garbage General | - | -\n"
+              "2024-02-30 General | not a date General | 25:00:00 General | - | 123456789012345678 General | none General\n"
+              "- | - | - | - | 1.005 0.00 | -\n");
 }

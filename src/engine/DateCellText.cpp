@@ -1,0 +1,172 @@
+#include "engine/DateCellText.h"
+
+#include <cctype>
+#include <cstdint>
+
+#include "db/ValueText.h"
+
+namespace {
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// 1 March 1900 and the day after 31 December 9999.
+constexpr double kFirstSerial = 61;
+constexpr double kEndSerial = 2958466;
+
+bool SerialOf(int y, int m, int d, double time, double& serial) {
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
+    serial = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) -
+                                 DaysFromCivil(1899, 12, 30)) +
+             time;
+    return serial >= kFirstSerial && serial < kEndSerial;
+}
+
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads exactly n digits (n = 0: one or more, at most 9).
+bool ReadNumber(std::string_view t, std::size_t& i, int n, int& value, int* digits = nullptr) {
+    value = 0;
+    int k = 0;
+    while (i < t.size() && Digit(t[i]) && (n ? k < n : k < 9)) value = value * 10 + (t[i++] - '0'), ++k;
+    if (digits) *digits = k;
+    return n ? k == n : k > 0;
+}
+
+bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view token) {
+    if (s.size() - at < token.size() || at > s.size()) return false;
+    for (std::size_t k = 0; k < token.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(s[at + k])) != std::tolower(static_cast<unsigned char>(token[k])))
+            return false;
+    return true;
+}
+}  // namespace
+
+const char* DateShapeFormat(TDateShape shape) {
+    switch (shape) {
+    case TDateShape::Date: return "yyyy-mm-dd";
+    case TDateShape::Time: return "hh:mm:ss";
+    case TDateShape::DateTime: return "yyyy-mm-dd hh:mm:ss";
+    case TDateShape::DateTimeFraction: return "yyyy-mm-dd hh:mm:ss.000";
+    }
+    return "yyyy-mm-dd";
+}
+
+bool DateCellOfText(std::string_view t, double& serial, TDateShape& shape) {
+    if (t.size() < 8 || !ParseDateTimeText(t, serial)) return false;
+    if (t[2] == ':') {
+        shape = TDateShape::Time;
+        return serial >= 0 && serial < 1;
+    }
+    // The day must exist: the access layer's reading lets 31 February run on into March.
+    int y = 0, m = 0, d = 0;
+    std::size_t i = 0;
+    if (!ReadNumber(t, i, 4, y) || ++i > t.size() || !ReadNumber(t, i, 2, m) || ++i > t.size() ||
+        !ReadNumber(t, i, 2, d))
+        return false;
+    double day;
+    if (!SerialOf(y, m, d, 0, day) || serial < day || serial >= day + 1) return false;
+    bool hasTime = t.size() > 11 && Digit(t[11]);
+    bool hasFraction = hasTime && t.size() > 19 && t[19] == '.';
+    shape = hasFraction ? TDateShape::DateTimeFraction : hasTime ? TDateShape::DateTime : TDateShape::Date;
+    return true;
+}
+
+bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& serial, TDateShape& shape) {
+    int y = -1, m = -1, d = -1, hour = 0, minute = 0, second = 0;
+    double fraction = 0;
+    int pm = -1;  // -1: no AM/PM, 0 AM, 1 PM
+    bool hasDate = false, hasTime = false, hasFraction = false;
+    std::size_t i = 0, p = 0;
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    while (p < f.size()) {
+        if (StartsWithNoCase(f, p, "yyyy")) {
+            if (!ReadNumber(t, i, 4, y)) return false;
+            p += 4, hasDate = true;
+        } else if (StartsWithNoCase(f, p, "yy")) {
+            if (!ReadNumber(t, i, 2, y)) return false;
+            y += y < 50 ? 2000 : 1900;  // the usual two-digit window
+            p += 2, hasDate = true;
+        } else if (StartsWithNoCase(f, p, "mon")) {
+            m = -1;
+            for (int k = 0; k < 12; ++k)
+                if (StartsWithNoCase(t, i, kMonths[k])) m = k + 1;
+            if (m < 0) return false;
+            i += 3, p += 3, hasDate = true;
+        } else if (StartsWithNoCase(f, p, "mm")) {
+            int digits;
+            if (!ReadNumber(t, i, 0, m, &digits) || digits > 2) return false;
+            p += 2, hasDate = true;
+        } else if (StartsWithNoCase(f, p, "dd")) {
+            int digits;
+            if (!ReadNumber(t, i, 0, d, &digits) || digits > 2) return false;
+            p += 2, hasDate = true;
+        } else if (StartsWithNoCase(f, p, "hh24") || StartsWithNoCase(f, p, "hh")) {
+            int digits;
+            if (!ReadNumber(t, i, 0, hour, &digits) || digits > 2) return false;
+            p += StartsWithNoCase(f, p, "hh24") ? 4 : 2, hasTime = true;
+        } else if (StartsWithNoCase(f, p, "mi")) {
+            int digits;
+            if (!ReadNumber(t, i, 0, minute, &digits) || digits > 2) return false;
+            p += 2, hasTime = true;
+        } else if (StartsWithNoCase(f, p, "ss")) {
+            int digits;
+            if (!ReadNumber(t, i, 0, second, &digits) || digits > 2) return false;
+            p += 2, hasTime = true;
+        } else if (f[p] == 'f' || f[p] == 'F') {
+            while (p < f.size() && (f[p] == 'f' || f[p] == 'F')) ++p;
+            double scale = 0.1;
+            if (i >= t.size() || !Digit(t[i])) return false;
+            while (i < t.size() && Digit(t[i])) fraction += (t[i++] - '0') * scale, scale /= 10;
+            hasFraction = true;
+        } else if (StartsWithNoCase(f, p, "AM") || StartsWithNoCase(f, p, "PM")) {
+            if (StartsWithNoCase(t, i, "AM")) pm = 0;
+            else if (StartsWithNoCase(t, i, "PM")) pm = 1;
+            else return false;
+            i += 2, p += 2;
+        } else if (StartsWithNoCase(f, p, "TZR") || StartsWithNoCase(f, p, "UTC") || f[p] == 'Z' || f[p] == 'z') {
+            // A zone, when there is one, is dropped: the value stays the wall-clock time.
+            p += (f[p] == 'Z' || f[p] == 'z') ? 1 : 3;
+            if (i < t.size() && (t[i] == 'Z' || t[i] == 'z')) ++i;
+            else if (StartsWithNoCase(t, i, "UTC") || StartsWithNoCase(t, i, "GMT")) i += 3;
+            if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+                ++i;
+                while (i < t.size() && (Digit(t[i]) || t[i] == ':')) ++i;
+            }
+        } else if (std::isalpha(static_cast<unsigned char>(f[p]))) {
+            return false;  // a part this reading does not know
+        } else {
+            if (i >= t.size() || t[i] != f[p]) return false;
+            ++i, ++p;
+        }
+    }
+    if (i != t.size() || (!hasDate && !hasTime)) return false;
+    if (pm >= 0) {
+        if (hour < 1 || hour > 12) return false;
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    if (hour > 23 || minute > 59 || second > 59) return false;
+    double time = (hour * 3600.0 + minute * 60.0 + second + fraction) / 86400.0;
+    if (!hasDate) {
+        serial = time;
+        shape = TDateShape::Time;
+        return true;
+    }
+    if (y < 0 || m < 0) return false;
+    if (d < 0) d = 1;  // "yyyy-mm": the month's first day
+    if (!SerialOf(y, m, d, time, serial)) return false;
+    shape = hasFraction ? TDateShape::DateTimeFraction : hasTime ? TDateShape::DateTime : TDateShape::Date;
+    return true;
+}
