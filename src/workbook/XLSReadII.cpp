@@ -549,6 +549,7 @@ void TXLSReadII::ReadBiff8(const std::string& stream) {
             std::size_t off = 2;
             styles.NumFmts[U16(r.P)] = ReadXLString(r, off, false);
         }
+        if (r.Id == DATEMODE && r.Len >= 2) FModel.Workbook.Date1904 = U16(r.P) == 1;
         if (r.Id == XF) {
             Need(r, 4);
             xfFormats.push_back(U16(r.P + 2));

@@ -264,7 +264,8 @@ std::string TXLSWorksheet::GetAsFmtString(std::uint32_t col, std::uint32_t row) 
     } else {
         return GetAsString(col, row);
     }
-    return XLSFormatNumber(number, FWorkbook.Manager().StyleSheet.NumFmtOfXf(c.Style));
+    const TXc12Manager& m = FWorkbook.Manager();
+    return XLSFormatNumber(number, m.StyleSheet.NumFmtOfXf(c.Style), m.Dates1904());
 }
 
 TXLSVariant TXLSWorksheet::GetAsVariant(std::uint32_t col, std::uint32_t row) const {

@@ -11,6 +11,12 @@ bool TXc12Manager::HasKeptTheme() const {
     return false;
 }
 
+bool TXc12Manager::Dates1904() const {
+    if (Workbook.Date1904) return true;
+    const std::string& x = Workbook.BeforeSheets;
+    return x.find("date1904=\"1\"") != std::string::npos || x.find("date1904=\"true\"") != std::string::npos;
+}
+
 void TXc12Manager::Clear() {
     Sheets.clear();
     SST.Clear();

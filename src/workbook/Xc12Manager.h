@@ -24,6 +24,8 @@ struct TXc12WorkbookSettings {
     // Content type of the workbook part as read (a macro-enabled workbook or a template
     // keeps its own); empty: the plain workbook type.
     std::string ContentType;
+    // Dates count from 1904 (an .xls file's DATEMODE; an .xlsx file says it in BeforeSheets).
+    bool Date1904 = false;
 };
 
 class TXc12Manager {
@@ -54,6 +56,9 @@ public:
     // workbook): keeps what the file holds about sheet positions right as
     // sheets are inserted and deleted.
     TXc12SheetFixup* SheetFixup = nullptr;
+
+    // True when the workbook counts dates from 1904 rather than 1900.
+    bool Dates1904() const;
 
     // True when a kept part is a theme (then the writer does not add its own).
     bool HasKeptTheme() const;

@@ -633,4 +633,24 @@ x.save(sys.argv[1] + ".xlsx")
         EXPECT_EQ(s.GetAsFmtString(3, 0), "text") << ext;
         EXPECT_EQ(s.GetAsString(0, 0), "1234567.891") << ext;
     }
+    // A workbook whose dates count from 1904.
+    const char* make1904 = R"PY(
+import sys, datetime, xlwt, openpyxl
+from openpyxl.utils.datetime import CALENDAR_MAC_1904
+wb = xlwt.Workbook()
+wb.dates_1904 = True
+wb.add_sheet("S").write(0, 0, datetime.datetime(2025, 1, 1, 18, 0), xlwt.easyxf(num_format_str="yyyy-mm-dd hh:mm"))
+wb.save(sys.argv[1] + ".xls")
+x = openpyxl.Workbook()
+x.epoch = CALENDAR_MAC_1904
+x.active["A1"] = datetime.datetime(2025, 1, 1, 18, 0); x.active["A1"].number_format = "yyyy-mm-dd hh:mm"
+x.save(sys.argv[1] + ".xlsx")
+)PY";
+    ASSERT_EQ(RunPython(make1904, {Dir.File("m")}, &out), 0) << out;
+    for (const char* ext : {".xls", ".xlsx"}) {
+        TXLSDocument doc;
+        doc.Filename = Dir.File("m") + ext;
+        doc.Read();
+        EXPECT_EQ(doc.Items(0).GetAsFmtString(0, 0), "2025-01-01 18:00") << ext;
+    }
 }
