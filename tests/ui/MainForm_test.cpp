@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -475,4 +476,35 @@ TEST_F(MainFormTest, UnhandledErrorShowsTheReportWithTheCapturedLogAndLogsIt) {
     EXPECT_TRUE(details.contains("System Language: ")) << details.toStdString();
     std::string log = testsupport::ReadFile(logFile);
     EXPECT_NE(log.find("[error]\tConvert Has Exception."), std::string::npos) << log;
+}
+
+TEST_F(MainFormTest, StartPageFollowsTheFirstLogonOnce) {
+    ShowStartPage = true;
+    QString title;
+    OnModal([&](QWidget* d) {
+        OnModal(
+            [&](QWidget* start) {
+                title = start->windowTitle();
+                static_cast<QDialog*>(start)->reject();
+            },
+            "Start a task - Sheetmere");
+        LogonSqlite(d, db);
+    });
+    window->show();
+    ProcessEvents(10);
+    EXPECT_TRUE(window->Connected());
+    EXPECT_EQ(title, "Start a task - Sheetmere");
+}
+
+TEST_F(MainFormTest, DataViewerCountsRecordsAndNarrowsWideColumns) {
+    ShowAndLogon();
+    testsupport::MakeSqliteFile(db, "insert into customers values (3, '" + std::string(300, 'x') + "');");
+    TViewDataForm viewer(SourceDBObjectFactory->Connection(), window.get());
+    EXPECT_EQ(viewer.windowTitle(), "View Data");
+    viewer.OpenData("select * from customers", true);
+    EXPECT_EQ(Child<QLabel>(&viewer, "lblRecordCount")->text(), "3 Records");
+    EXPECT_EQ(viewer.Model()->rowCount(), 3);
+    EXPECT_LE(Child<QTableView>(&viewer, "grdData")->columnWidth(1), 200);
+    viewer.OpenData("select * from customers", false);  // counting not allowed: no count shown
+    EXPECT_EQ(Child<QLabel>(&viewer, "lblRecordCount")->text(), "");
 }

@@ -48,12 +48,13 @@ void CaptureMessages() {
     });
 }
 
-void OnModal(std::function<void(QWidget* dialog)> action) {
+void OnModal(std::function<void(QWidget* dialog)> action, const QString& title) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action, title] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog || !dialog->isVisible()) return;
+        if (!title.isEmpty() && dialog->windowTitle() != title) return;
         timer->stop();
         timer->deleteLater();
         action(dialog);

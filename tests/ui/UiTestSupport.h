@@ -42,7 +42,8 @@ void CaptureMessages();
 
 // Calls action with the next modal dialog once it is on screen (the command that opens it
 // runs after this call and returns when action closed the dialog).
-void OnModal(std::function<void(QWidget* dialog)> action);
+// With a title, only a dialog of that title counts.
+void OnModal(std::function<void(QWidget* dialog)> action, const QString& title = {});
 
 // Lets queued events run (timers of 0 ms included).
 void ProcessEvents(int rounds = 5);
