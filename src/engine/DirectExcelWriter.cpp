@@ -192,10 +192,16 @@ void TDirectExcelWriter::MeasureText(int column, std::size_t begin) {
 }
 
 void TDirectExcelWriter::MeasureNumber(int column, double value) {
-    auto c = static_cast<std::size_t>(column);
-    if (c < FWidths.size() && FWidths[c] >= 20 + kFitPadding) return;  // no number is wider
-    char number[kNumberTextSize];
-    Widen(column, static_cast<double>(FormatDouble(value, number)));
+    // Counted, not formatted: a whole number shows its digits; any other shows at most
+    // the 11 characters of the general format.
+    double a = std::fabs(value);
+    double width = 11;
+    if (a < 1e11 && a == std::floor(a)) {
+        width = 1;
+        for (double p = 10; a >= p && width < 11; p *= 10) ++width;
+    }
+    if (value < 0) ++width;
+    Widen(column, std::min(width, 11.0));
 }
 
 void TDirectExcelWriter::ContinueSheet() {

@@ -49,7 +49,7 @@ TEST(SheetLook, BoldFrozenFilteredFittedOnEverySheetWritten) {
     ASSERT_EQ(RunPython(kLookScript, {dir.File("look.xlsx")}, &out), 0) << out;
     // Widths: header or longest value + room, capped at 60 for the 200-character text.
     EXPECT_EQ(out,
-              "Orders True False A2 A1:C3 5.8 10.5 60.0\n"
+              "Orders True False A2 A1:C3 5.8 12.5 60.0\n"
               "Orders_2 True False A2 A1:C2 5.8 10.2 8.1\n");
 
     // Nothing of the kind without the options.
