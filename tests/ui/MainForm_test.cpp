@@ -222,7 +222,7 @@ TEST_F(MainFormTest, DropTableAsksAndDropsOnOk) {
     EXPECT_EQ(q.Fields(0).AsString(), "0");
 }
 
-TEST_F(MainFormTest, LogonFieldChecksShowThePartMessagesAndFocusTheField) {
+TEST_F(MainFormTest, LogonFieldChecksShowTheirMessagesInOrderAndFocusTheField) {
     TDBLogon* oracle = SourceDBObjectFactory->GetLogon();
     TLogonDialog dialog(oracle);
     dialog.show();
