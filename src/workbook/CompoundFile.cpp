@@ -123,8 +123,20 @@ void TCompoundEntry::Remove(const std::string& name) {
         it = SameAscii(it->Name, name) ? Children.erase(it) : it + 1;
 }
 
+namespace {
+// While a file is read, warnings libgsf gives without a log domain (about a
+// damaged file) are dropped too; our exception reports the damage.
+struct TQuietDefaultDomain {
+    guint Id;
+    TQuietDefaultDomain()
+        : Id(g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), Quiet, nullptr)) {}
+    ~TQuietDefaultDomain() { g_log_remove_handler(nullptr, Id); }
+};
+}  // namespace
+
 TCompoundEntry ReadCompoundFile(const std::string& bytes) {
     InitGsf();
+    TQuietDefaultDomain quiet;
     static const unsigned char kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (bytes.size() < 512 || std::memcmp(bytes.data(), kSig, 8) != 0)
         throw Exception("The file is not a compound file");

@@ -250,7 +250,7 @@ void TXLSCellMMU::ReplaceRow(TBlock& block, std::uint32_t index, const std::vect
         block.Data.insert(block.Data.begin() + end, static_cast<std::size_t>(delta), 0);
     else if (delta < 0)
         block.Data.erase(block.Data.begin() + end + delta, block.Data.begin() + end);
-    std::memcpy(block.Data.data() + begin, bytes.data(), n);
+    if (n) std::memcpy(block.Data.data() + begin, bytes.data(), n);  // an emptied row has no bytes (and maybe no buffer)
     for (std::uint32_t j = index + 1; j < block.Used; ++j)
         block.Offs[j] = static_cast<std::uint32_t>(block.Offs[j] + delta);
 }
