@@ -91,6 +91,24 @@ TEST(SheetLookExport, SqliteByDeclaredType) {
     std::string replaced = expected;
     replaced.replace(replaced.find("A1:E5"), 5, "A1:E6");
     EXPECT_EQ(Cells(dir.File("l.xlsx")), replaced);
+
+    // LibreOffice shows the cells in their formats (csv "as shown"); gnumeric reads the
+    // file without a word.
+    std::string out;
+    ASSERT_EQ(testsupport::Run("cd " + ShellQuote(dir.Path()) + " && HOME=" + ShellQuote(dir.Path()) +
+                                   " soffice --headless --convert-to "
+                                   "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir lo l.xlsx 2>&1",
+                               &out),
+              0)
+        << out;
+    std::string csv = ReadFile(dir.File("lo/l.csv"));
+    EXPECT_NE(csv.find("1,2024-03-05,2024-03-05 09:15:00,49.80,2024-03-05\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("2,9999-12-31,2024-03-05 09:15:00.250,-3.00,garbage\n"), std::string::npos) << csv;
+    out.clear();
+    EXPECT_EQ(testsupport::Run("ssconvert " + ShellQuote(dir.File("l.xlsx")) + " " + ShellQuote(dir.File("l.csv")) + " 2>&1",
+                               &out),
+              0);
+    EXPECT_EQ(out, "");
 }
 
 // The table's name in capitals, as the session names it.
