@@ -156,3 +156,45 @@ TEST(GridDataConverter, StopsAtTheCountedRowsAndSkipsEmptySources) {
         EXPECT_EQ(t.writer.AfterWorks, 1);
     }
 }
+
+// Items sharing one target: the first that writes begins it, none but the last finishes
+// it; a run stopped before the last leaves it to FinishSharedTarget, which saves it once.
+TEST(GridDataConverter, SharedTargetBegunOnceAndFinishedAfterAStop) {
+    TempDir dir;
+    TLoop t(0, dir.File("t_bad.csv"));
+    auto item = [&](bool first, bool last) {
+        TGridDataConverter::TParts p;
+        p.Reader = &t.reader;
+        p.Writer = &t.writer;
+        p.IsNTo1Target = true;
+        p.IsFirstItem = first;
+        p.IsLastItem = last;
+        t.loop.SetParts(p);
+    };
+    // The first item's source is empty and skipped: the second begins the target.
+    NotCreateEmptyExportFile = true;
+    item(true, false);
+    t.loop.Execute();
+    NotCreateEmptyExportFile = false;
+    EXPECT_EQ(t.writer.BeforeWorks, 0);
+    EXPECT_FALSE(t.loop.FinishSharedTarget());  // nothing begun, nothing to save
+    for (int i = 0; i < 3; ++i) t.reader.Rows.push_back({"a", "b"});
+    item(false, false);
+    t.loop.Execute();
+    EXPECT_EQ(t.writer.BeforeWorks, 1);
+    EXPECT_EQ(t.writer.AfterWorks, 0);
+    // The third (not the last) is stopped after its first row.
+    t.loop.ProcessMessages = nullptr;
+    t.writer.Rows.clear();
+    item(false, false);
+    t.loop.Status().OnProgress = [&](TConvertStatus&) { t.loop.Stop(); };
+    t.loop.Execute();
+    t.loop.Status().OnProgress = nullptr;
+    EXPECT_EQ(t.writer.Rows.size(), 1u);
+    EXPECT_EQ(t.writer.BeforeWorks, 1);
+    EXPECT_EQ(t.writer.AfterWorks, 0);
+    EXPECT_TRUE(t.loop.FinishSharedTarget());
+    EXPECT_EQ(t.writer.AfterWorks, 1);
+    EXPECT_FALSE(t.loop.FinishSharedTarget());  // saved once
+    EXPECT_EQ(t.writer.AfterWorks, 1);
+}
