@@ -1,9 +1,12 @@
 #include "app/App.h"
 
+#include <set>
+
 
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "platform/Folders.h"
+#include "platform/Registry.h"
 #include "platform/System.h"
 
 TApp* TApp::FInstance = nullptr;
@@ -28,6 +31,12 @@ TApp::TApp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) FArguments.emplace_back(argv[i]);
     AppName = ExeFileName(argc, argv);
     FInstance = this;
+    // A damaged value of the settings store is skipped; the log says so, once per run's log.
+    SetRegistryWarningHandler([](const std::string& text) {
+        static std::set<std::string> logged;
+        GlobalLog().Log(llWarn, text);
+        if (CmdLineLog().HasAppenders() && logged.insert(text).second) CmdLineLog().Log(llWarn, text);
+    });
 }
 
 TApp::~TApp() {

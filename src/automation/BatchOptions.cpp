@@ -54,7 +54,7 @@ std::string TBatchOptions::ScriptText() const {
 }
 
 void TBatchOptions::Write() {
-    WriteFileAtomic(BatchFile, ScriptText(), 0755);
+    WriteFileAtomic(BatchFile, ScriptText(), 0700);
     // A script replacing an older file must still be runnable.
     ::chmod(BatchFile.c_str(), 0755);
 }

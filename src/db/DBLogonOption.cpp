@@ -98,21 +98,23 @@ std::string TDBLogonOption::ParamValue(const TNameValueList& values, const std::
 
 void TDBLogonOption::ReadRegistryValues(TRegistry& reg) {
     TLogonOption::ReadRegistryValues(reg);
-    UseSSH = reg.ValueExists("UseSSH") && reg.ReadBool("UseSSH");
-    for (auto& f : Fields()) *f.Value = reg.ReadString(f.Key);
+    UseSSH = reg.ReadBoolOr("UseSSH", false);
+    for (auto& f : Fields()) *f.Value = reg.ReadStringOr(f.Key, "");
     SSH->SSHPasswordEncrypted = false;
     if (UseSSH) {
-        SSH->SSHHost = reg.ReadString("SSHHost");
-        SSH->SSHUserName = reg.ReadString("SSHUserName");
-        SSH->SSHPort = reg.ReadInteger("SSHPort");  // raises when missing, as the registry does
-        SSH->SSHSavePassword = reg.ReadBool("SSHSavePassword");
-        SSH->SSHPasswordEncrypted = reg.ValueExists("SSHPasswordEncrypted") && reg.ReadBool("SSHPasswordEncrypted");
-        SSH->SSHPassword = reg.ReadString("SSHPassword");
+        SSH->SSHHost = reg.ReadStringOr("SSHHost", "");
+        SSH->SSHUserName = reg.ReadStringOr("SSHUserName", "");
+        // Raises when missing, as the registry does; a damaged value gives the usual port.
+        SSH->SSHPort = reg.ValueExists("SSHPort") ? reg.ReadIntegerOr("SSHPort", 22) : reg.ReadInteger("SSHPort");
+        SSH->SSHSavePassword = reg.ValueExists("SSHSavePassword") ? reg.ReadBoolOr("SSHSavePassword", false)
+                                                                   : reg.ReadBool("SSHSavePassword");
+        SSH->SSHPasswordEncrypted = reg.ReadBoolOr("SSHPasswordEncrypted", false);
+        SSH->SSHPassword = reg.ReadStringOr("SSHPassword", "");
         if (SSH->SSHPasswordEncrypted && !SSH->SSHPassword.empty()) SSH->SSHPassword = DecryptPassword(SSH->SSHPassword);
         // Key logons and a known-host file of their own came later: missing means the defaults.
-        SSH->SSHAuthentication = reg.ValueExists("SSHAuthentication") ? reg.ReadString("SSHAuthentication") : "Password";
-        SSH->SSHPrivateKeyFile = reg.ReadString("SSHPrivateKeyFile");
-        SSH->SSHKnownHostsFile = reg.ReadString("SSHKnownHostsFile");
+        SSH->SSHAuthentication = reg.ReadStringOr("SSHAuthentication", "Password");
+        SSH->SSHPrivateKeyFile = reg.ReadStringOr("SSHPrivateKeyFile", "");
+        SSH->SSHKnownHostsFile = reg.ReadStringOr("SSHKnownHostsFile", "");
     }
 }
 

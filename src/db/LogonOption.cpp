@@ -46,11 +46,11 @@ void TLogonOption::SaveToRegistry(const std::string& entryName) {
 }
 
 void TLogonOption::ReadRegistryValues(TRegistry& reg) {
-    SavePassword = reg.ValueExists("Save Password") && reg.ReadBool("Save Password");
-    PasswordEncrypted = reg.ValueExists("PasswordEncrypted") && reg.ReadBool("PasswordEncrypted");
-    Password = reg.ReadString("Password");
+    SavePassword = reg.ReadBoolOr("Save Password", false);
+    PasswordEncrypted = reg.ReadBoolOr("PasswordEncrypted", false);
+    Password = reg.ReadStringOr("Password", "");
     if (PasswordEncrypted && !Password.empty()) Password = DecryptPassword(Password);
-    if (reg.ValueExists("UseUnicode")) UseUnicode = reg.ReadBool("UseUnicode") ? "True" : "False";
+    if (reg.ValueExists("UseUnicode")) UseUnicode = reg.ReadBoolOr("UseUnicode", false) ? "True" : "False";
     else UseUnicode = "0";
 }
 
@@ -110,7 +110,7 @@ std::vector<std::string> TLogonOption::ListEntries() const {
 std::string TLogonOption::GetLastEntry(const std::string& role) const {
     TRegistry reg = OpenRegistry();
     reg.OpenKey(GetRootKey(), true);
-    return reg.ReadString("Last" + role + "Server");
+    return reg.ReadStringOr("Last" + role + "Server", "");
 }
 
 void TLogonOption::SetLastEntry(const std::string& entryName, const std::string& role) {

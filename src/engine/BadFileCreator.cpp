@@ -53,7 +53,7 @@ void TBadFileTextWriter::Open() {
         fs::remove(backup, ec);
         fs::rename(FileName, backup, ec);
     }
-    FFile = std::fopen(FileName.c_str(), "wb");
+    FFile = OpenFileOwnerOnly(FileName, false);
     if (!FFile) throw EInOutError("Cannot create \"" + FileName + "\": " + std::strerror(errno), errno);
     Put("\xEF\xBB\xBF");
     if (WriteHeader) WriteLine(FieldNames);
@@ -153,7 +153,7 @@ void TBadFileCreator::ReplaceWithText(const std::string& text) {
     std::string name = FillDatePlaceholders(FFileName);
     FIsOpen = false;
     FWriter.reset();
-    std::FILE* f = std::fopen(name.c_str(), "ab");
+    std::FILE* f = OpenFileOwnerOnly(name, true);
     if (f) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fwrite("\r\n", 1, 2, f);

@@ -1,4 +1,5 @@
 #include "engine/ConvertSessionExecutor.h"
+#include "engine/ExcelWriter.h"
 
 #include <cerrno>
 
@@ -74,6 +75,8 @@ bool TConvertSessionExecutor::Execute() {
         GlobalLog().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
         result = false;
     }
+    // The run's target files are free for other runs again.
+    TExcelWriter::EndRun();
     if (InWindowMode()) ReportCapturedErrors("Convert Has Exception.");
     return result;
 }

@@ -42,7 +42,7 @@ void TDirectExcelWriter::OpenWorkbook() {
     FWorkbook->DirectWrite = false;
     FWorkbook->Filename = FTargetPath;
     FWorkbook->SetVersion(IsXlsxFileName(FTargetPath) ? xvExcel2007 : xvExcel97);
-    if (FileExists(FTargetPath)) FWorkbook->Read();
+    if (!FNewFile) FWorkbook->Read();
     RefreshSheetNames();
     PrepareLook();
 }

@@ -5,10 +5,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <map>
+#include <memory>
 
+#include "base/Exception.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "session/TableStruct.h"
+#include "workbook/XLSDocument.h"
 #include "workbook/ZipReader.h"
 
 namespace {
@@ -166,16 +171,57 @@ std::string TExcelWriter::FollowOnName(int counter) const {
 
 std::string TExcelWriter::Description() { return "To File: " + FTargetPath; }
 
+namespace {
+// The targets this run holds, by the file they stand for.
+struct TTargetHold {
+    std::unique_ptr<TFileLock> Lock;
+    bool BackupDone = false;  // the original was kept (or there was none) for this run
+};
+
+std::map<std::string, TTargetHold>& RunTargets() {
+    static std::map<std::string, TTargetHold> targets;
+    return targets;
+}
+
+TTargetHold& HoldOf(const std::string& targetPath) { return RunTargets()[TAtomicFile::ResolveTarget(targetPath)]; }
+}  // namespace
+
+void TExcelWriter::EndRun() { RunTargets().clear(); }
+
+void TExcelWriter::HoldTarget() {
+    std::string file = TAtomicFile::ResolveTarget(FTargetPath);
+    TTargetHold& hold = RunTargets()[file];
+    if (hold.Lock) return;
+    std::string folder = ExtractFilePath(file);
+    if (!folder.empty()) ForceDirectories(folder);
+    long holder = 0;
+    hold.Lock = TFileLock::Acquire(file + ".lock", TFileLock::DefaultWait(), holder);
+    if (!hold.Lock) {
+        RunTargets().erase(file);
+        throw Exception("\"" + FTargetPath + "\" is being written by another Sheetmere run (pid " +
+                        std::to_string(holder) + ")");
+    }
+    TAtomicFile::RemoveStale(file);
+}
+
 void TExcelWriter::BackupExistingFile(bool replace) {
-    namespace fs = std::filesystem;
+    HoldTarget();
+    FStartNew = replace;
+    TTargetHold& hold = HoldOf(FTargetPath);
+    if (hold.BackupDone) return;  // one backup of the original per run, not one per item
+    hold.BackupDone = true;
     if (!FileExists(FTargetPath)) return;
     std::string backup = FTargetPath + ".bak";
-    std::error_code ec;
-    fs::remove(backup, ec);
-    if (replace)
-        fs::rename(FTargetPath, backup, ec);
-    else
-        fs::copy_file(FTargetPath, backup, fs::copy_options::overwrite_existing, ec);
+    // A damaged target is no backup and must not replace a good one (writing to it is
+    // refused by BeforeWork).
+    if (!TXLSDocument::IsWholeWorkbook(FTargetPath)) return;
+    try {
+        TAtomicFile::Copy(FTargetPath, backup);
+    } catch (const std::exception& e) {
+        hold.BackupDone = false;
+        throw Exception("Cannot make the backup \"" + backup + "\" of \"" + FTargetPath +
+                        "\", nothing was written: " + e.what());
+    }
 }
 
 void TExcelWriter::BeforeWork() {
@@ -199,7 +245,9 @@ void TExcelWriter::BeforeWork() {
     FHasFieldTypes = !FSourceFieldTypes.empty();
     PrepareCellKinds();
     if (FCurrentSheetName.empty()) SetSheetName("Sheet1");
-    FNewFile = !FileExists(FTargetPath);
+    HoldTarget();
+    HoldOf(FTargetPath).BackupDone = true;  // what this run writes is not the original
+    FNewFile = FStartNew || !FileExists(FTargetPath);
     FWrittenSheets.clear();
     std::string lock = FNewFile ? "" : FindOfficeLockFile(FTargetPath);
     // The other program keeps its own copy in memory; the file on disk is ours to write.

@@ -57,7 +57,17 @@ public:
     // Decimals declared by the source's exact decimal columns, by source column name.
     void SetSourceScales(const std::map<std::string, int>& scales) { FSourceScales = scales; }
     const TSheetLook& SheetLook() const { return FLook; }
+    // Takes the target for this run (see HoldTarget), then keeps the original file in
+    // target + ".bak" once per run: never from a file that is not a whole workbook (so never
+    // over a good backup with a damaged file), and a failed copy stops the item before
+    // anything is written. With replace the export then starts a new workbook.
     void BackupExistingFile(bool replace);
+    // One writer per target file: the run locks the target (a lock file beside it) for its
+    // whole length, waiting a bounded time for another run that holds it, and removes
+    // temporary files a crashed run left. Raises when the other run does not finish.
+    void HoldTarget();
+    // The run is over: its targets are released and the next run backs them up again.
+    static void EndRun();
 
     const std::string& CurrentSheetName() const { return FCurrentSheetName; }
     int RecordLimit() const { return FRecordLimit; }
@@ -85,6 +95,7 @@ protected:
     int FRecordLimit = 65536;
     std::string FSaveType;
     bool FNewFile = false;
+    bool FStartNew = false;  // replace: a new workbook goes over the existing file
     bool FNeedNewSheet = false;
     bool FHasFieldTypes = false;
     int FCurrentRow = 0;

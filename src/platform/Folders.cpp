@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,15 +10,39 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "base/Exception.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 std::string HomeDir() {
     const char* h = std::getenv("HOME");
-    return (h && *h) ? h : "/tmp";
+    if (h && *h) return h;
+    // Without HOME the passwd entry names the home: a shared folder such as /tmp is not ours.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir)
+        return found->pw_dir;
+    throw Exception("Cannot find the home folder of user " + std::to_string(::geteuid()));
+}
+
+// The settings folder holds the enciphered passwords: it must be the user's own and
+// closed to others, or another user could read or plant them.
+void CheckOwnFolder(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) throw Exception("Cannot create \"" + folder + "\"");
+    if (st.st_uid != ::geteuid())
+        throw Exception("The settings folder \"" + folder + "\" belongs to another user; it is not used");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        throw Exception("The settings folder \"" + folder + "\" may be written by other users; it is not used");
 }
 }  // namespace
+
+std::string GetHomeFolder() { return HomeDir(); }
 
 bool FileExists(const std::string& path) {
     struct stat st;
@@ -51,6 +76,7 @@ std::string GetAppDataFolder(const std::string& name) {
             !DirectoryExists(folder))
             throw Exception("Cannot create \"" + folder + "\"");
     }
+    CheckOwnFolder(folder);
     return folder;
 }
 
@@ -102,10 +128,23 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
     return path + "/";
 }
 
-void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode) {
-    // An existing file keeps its permissions unless the caller asks for owner-only.
+std::FILE* OpenFileOwnerOnly(const std::string& path, bool append) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, append ? "ab" : "wb");
+    if (!f) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode, bool forceMode) {
+    // An existing file keeps its permissions unless the caller forces them (files holding secrets).
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && mode != 0600) mode = st.st_mode & 0777;
+    if (::stat(path.c_str(), &st) == 0 && !forceMode) mode = st.st_mode & 0777;
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) throw EInOutError("Cannot create \"" + tmp + "\": " + std::strerror(errno), errno);
@@ -124,8 +163,8 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int e = errno;
+    // The descriptor is closed whether or not the sync worked, and the sync's error is kept.
+    if (int e = SyncAndClose(fd)) {
         ::unlink(tmp.c_str());
         throw EInOutError("Cannot write \"" + path + "\": " + std::strerror(e), e);
     }

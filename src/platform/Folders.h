@@ -1,10 +1,14 @@
 #pragma once
 // Where the program keeps its files on this system.
+#include <cstdio>
 #include <string>
 
 // $XDG_CONFIG_HOME (default $HOME/.config) + "/" + name + "/", created on demand with
-// owner-only permissions; raises "Cannot create \"<folder>\"" when that fails.
+// owner-only permissions; raises "Cannot create \"<folder>\"" when that fails, and refuses
+// a folder that another user owns or that others may write to.
 std::string GetAppDataFolder(const std::string& name = "Sheetmere");
+// $HOME, or the home folder of the user's passwd entry when HOME is unset or empty.
+std::string GetHomeFolder();
 std::string GetExceptionLogFile(const std::string& name);
 // XDG_DOCUMENTS_DIR from user-dirs.dirs, else $HOME/Documents (not created).
 std::string GetDocumentsFolder();
@@ -22,6 +26,10 @@ std::string ExtractFileExt(const std::string& path);    // with the ".", as writ
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 std::string IncludeTrailingPathDelimiter(const std::string& path);
 // Writes a whole file through a temporary file and a rename, so it is never half-written.
-// mode is applied to the new file (0600 for files that hold secrets).
-void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0644);
+// A new file gets mode (owner-only unless asked otherwise); an existing one keeps its
+// permissions unless forceMode (files that hold secrets).
+void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode = 0600, bool forceMode = false);
+// fopen for writing ("wb", or "ab" when append) that creates a missing file owner-only
+// (logs, bad-row files); an existing file keeps its permissions. nullptr and errno on failure.
+std::FILE* OpenFileOwnerOnly(const std::string& path, bool append);
 bool ReadWholeFile(const std::string& path, std::string& content);

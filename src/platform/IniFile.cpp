@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 #include "platform/Folders.h"
 #include "base/StrUtil.h"
@@ -37,25 +39,66 @@ struct TIniFile::TData {
     bool bom = false;
     std::vector<TLine> lines;
 
-    // [first, last) line indices of the section's body; false when missing.
-    bool FindSection(const std::string& section, size_t& header, size_t& end) const {
-        std::string name;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (SectionOf(lines[i].text, name) && SameText(name, section)) {
-                header = i;
-                end = i + 1;
-                while (end < lines.size() && !SectionOf(lines[end].text, name)) ++end;
-                return true;
-            }
-        }
-        return false;
+    // Lookups go through an index of the first section of each name and the first key of
+    // each name in it, built on demand and dropped when lines move: a file of many sections
+    // or keys must read in linear time, not one scan of the file per lookup.
+    struct TSectionIndex {
+        size_t header = 0;
+        size_t end = 0;
+        std::map<std::string, size_t, TTextLess> keys;
+    };
+    mutable std::map<std::string, TSectionIndex, TTextLess> index;
+    mutable bool indexed = false;
+
+    void Invalidate() {
+        index.clear();
+        indexed = false;
     }
 
-    long FindKey(size_t header, size_t end, const std::string& key, std::string* value) const {
-        std::string k;
-        for (size_t i = header + 1; i < end; ++i)
-            if (KeyOf(lines[i].text, k, value) && SameText(k, key)) return static_cast<long>(i);
-        return -1;
+    void BuildIndex() const {
+        if (indexed) return;
+        index.clear();
+        TSectionIndex* current = nullptr;  // the section being read, when it is the first of its name
+        std::string name, key;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (SectionOf(lines[i].text, name)) {
+                if (current) current->end = i;
+                auto [it, added] = index.try_emplace(name);
+                current = added ? &it->second : nullptr;
+                if (current) current->header = i;
+                continue;
+            }
+            if (current && KeyOf(lines[i].text, key, nullptr)) current->keys.try_emplace(key, i);
+        }
+        if (current) current->end = lines.size();
+        indexed = true;
+    }
+
+    const TSectionIndex* Section(const std::string& section) const {
+        BuildIndex();
+        auto it = index.find(section);
+        return it == index.end() ? nullptr : &it->second;
+    }
+
+    // [first, last) line indices of the section's body; false when missing.
+    bool FindSection(const std::string& section, size_t& header, size_t& end) const {
+        const TSectionIndex* s = Section(section);
+        if (!s) return false;
+        header = s->header;
+        end = s->end;
+        return true;
+    }
+
+    long FindKey(const std::string& section, const std::string& key, std::string* value) const {
+        const TSectionIndex* s = Section(section);
+        if (!s) return -1;
+        auto it = s->keys.find(key);
+        if (it == s->keys.end()) return -1;
+        if (value) {
+            std::string k;
+            KeyOf(lines[it->second].text, k, value);
+        }
+        return static_cast<long>(it->second);
     }
 };
 
@@ -100,9 +143,8 @@ void TIniFile::Load() const {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
     Load();
-    size_t h, e;
     std::string raw;
-    if (!FData->FindSection(section, h, e) || FData->FindKey(h, e, key, &raw) < 0) return def;
+    if (FData->FindKey(section, key, &raw) < 0) return def;
     std::string v = TrimSpace(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
     return v;
@@ -164,20 +206,16 @@ bool TIniFile::SectionExists(const std::string& section) const {
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
     Load();
-    size_t h, e;
-    return FData->FindSection(section, h, e) && FData->FindKey(h, e, key, nullptr) >= 0;
+    return FData->FindKey(section, key, nullptr) >= 0;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
     Load();
     std::vector<std::string> r;
+    std::set<std::string, TTextLess> seen;
     std::string name;
-    for (const auto& l : FData->lines) {
-        if (!SectionOf(l.text, name)) continue;
-        bool seen = false;
-        for (const auto& s : r) seen = seen || SameText(s, name);
-        if (!seen) r.push_back(name);
-    }
+    for (const auto& l : FData->lines)
+        if (SectionOf(l.text, name) && seen.insert(name).second) r.push_back(name);
     return r;
 }
 
@@ -198,16 +236,18 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     std::string text = key + "=" + value;
     size_t h, e;
     if (FData->FindSection(section, h, e)) {
-        long k = FData->FindKey(h, e, key, nullptr);
+        long k = FData->FindKey(section, key, nullptr);
         if (k >= 0) {
-            lines[static_cast<size_t>(k)].text = text;
+            lines[static_cast<size_t>(k)].text = text;  // same key, same line: the index holds
         } else {
+            FData->Invalidate();
             size_t at = e;
             while (at > h + 1 && TrimSpace(lines[at - 1].text).empty()) --at;
             if (lines[at - 1].eol.empty()) lines[at - 1].eol = "\r\n";
             lines.insert(lines.begin() + static_cast<long>(at), TLine{text, "\r\n"});
         }
     } else {
+        FData->Invalidate();
         if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = "\r\n";
         lines.push_back(TLine{"[" + section + "]", "\r\n"});
         lines.push_back(TLine{text, "\r\n"});
@@ -225,11 +265,10 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     Load();
-    size_t h, e;
-    if (!FData->FindSection(section, h, e)) return;
-    long k = FData->FindKey(h, e, key, nullptr);
+    long k = FData->FindKey(section, key, nullptr);
     if (k < 0) return;
     FData->lines.erase(FData->lines.begin() + k);
+    FData->Invalidate();
     Changed();
 }
 
@@ -239,6 +278,7 @@ void TIniFile::EraseSection(const std::string& section) {
     bool any = false;
     while (FData->FindSection(section, h, e)) {
         FData->lines.erase(FData->lines.begin() + static_cast<long>(h), FData->lines.begin() + static_cast<long>(e));
+        FData->Invalidate();
         any = true;
     }
     if (any) Changed();
@@ -267,5 +307,5 @@ void TIniFile::UpdateFile() {
         out += l.eol;
     }
     FDirty = false;
-    WriteFileAtomic(FFileName, out, FPrivate ? 0600 : 0644);
+    WriteFileAtomic(FFileName, out, 0600, FPrivate);
 }

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <map>
 
 #include "base/Exception.h"
@@ -47,17 +50,48 @@ std::string Escape(const std::string& s, bool name) {
     return r;
 }
 
-std::string Unescape(const std::string& s) {
-    std::string r;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// False when a "%" is not followed by two hex digits (a damaged or hand-edited line).
+bool Unescape(const std::string& s, std::string& r) {
+    r.clear();
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
+        if (s[i] != '%') {
             r += s[i];
+            continue;
         }
+        int hi = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
+        int lo = i + 2 < s.size() ? HexDigit(s[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return false;
+        r += static_cast<char>(hi * 16 + lo);
+        i += 2;
     }
-    return r;
+    return true;
+}
+
+// A whole decimal 32-bit integer, as Serialize writes it.
+bool ParseInt32(const std::string& text, std::int32_t& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+TRegistryWarningHandler& WarningHandler() {
+    static TRegistryWarningHandler handler;
+    return handler;
+}
+
+void Warn(const std::string& text) {
+    if (WarningHandler()) WarningHandler()(text);
 }
 
 struct TValue {
@@ -81,7 +115,9 @@ struct TKey {
 struct TStore {
     std::map<std::string, TKey> keys;
 
-    void Parse(const std::string& content) {
+    // A line that does not read (a damaged or hand-edited value) is left out with a warning,
+    // so the default applies; the file itself changes only when a value is saved.
+    void Parse(const std::string& content, const std::string& file) {
         TKey* cur = nullptr;
         size_t pos = 0;
         while (pos < content.size()) {
@@ -91,7 +127,13 @@ struct TStore {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.empty()) continue;
             if (line[0] == '[' && line.back() == ']') {
-                std::string path = NormKey(Unescape(line.substr(1, line.size() - 2)));
+                std::string raw;
+                if (!Unescape(line.substr(1, line.size() - 2), raw)) {
+                    Warn("Ignored damaged registry key in \"" + file + "\": " + line);
+                    cur = nullptr;
+                    continue;
+                }
+                std::string path = NormKey(raw);
                 cur = &keys[LowerCase(path)];
                 cur->path = path;
                 continue;
@@ -99,13 +141,17 @@ struct TStore {
             auto eq = line.find('=');
             if (!cur || eq == std::string::npos || eq + 2 >= line.size() + 1) continue;
             TValue v;
-            v.name = Unescape(line.substr(0, eq));
             std::string rest = line.substr(eq + 1);
-            if (rest.compare(0, 2, "d:") == 0) {
+            bool ok = Unescape(line.substr(0, eq), v.name);
+            if (ok && rest.compare(0, 2, "d:") == 0) {
                 v.isInt = true;
-                v.number = static_cast<std::int32_t>(std::stoll(rest.substr(2)));
-            } else {
-                v.text = Unescape(rest.size() >= 2 ? rest.substr(2) : "");
+                ok = ParseInt32(rest.substr(2), v.number);
+            } else if (ok) {
+                ok = Unescape(rest.size() >= 2 ? rest.substr(2) : "", v.text);
+            }
+            if (!ok) {
+                Warn("Ignored damaged registry value in \"" + file + "\" [" + cur->path + "]: " + line);
+                continue;
             }
             cur->values.push_back(std::move(v));
         }
@@ -154,10 +200,10 @@ auto WithStore(const std::string& file, bool write, F fn) {
     } unlock{fd};
     TStore store;
     std::string content;
-    if (ReadWholeFile(file, content)) store.Parse(content);
+    if (ReadWholeFile(file, content)) store.Parse(content, file);
     bool changed = false;
     auto result = fn(store, changed);
-    if (write && changed) WriteFileAtomic(file, store.Serialize(), 0600);
+    if (write && changed) WriteFileAtomic(file, store.Serialize(), 0600, true);
     return result;
 }
 
@@ -270,6 +316,42 @@ std::int32_t TRegistry::ReadInteger(const std::string& name) const {
 bool TRegistry::ReadBool(const std::string& name) const { return ReadInteger(name) != 0; }
 
 namespace {
+void WarnMistyped(const std::string& key, const std::string& name) {
+    Warn("Ignored registry value \"" + name + "\" of [" + key + "]: it does not hold the type read; the default is used");
+}
+}  // namespace
+
+std::string TRegistry::ReadStringOr(const std::string& name, const std::string& def) const {
+    return WithStore(FStoreFile, false, [&](TStore& s, bool&) -> std::string {
+        auto it = s.keys.find(LowerCase(FCurrentKey));
+        TValue* v = it == s.keys.end() ? nullptr : it->second.Find(name);
+        if (!v) return def;
+        if (v->isInt) {
+            WarnMistyped(FCurrentKey, name);
+            return def;
+        }
+        return v->text;
+    });
+}
+
+std::int32_t TRegistry::ReadIntegerOr(const std::string& name, std::int32_t def) const {
+    return WithStore(FStoreFile, false, [&](TStore& s, bool&) -> std::int32_t {
+        auto it = s.keys.find(LowerCase(FCurrentKey));
+        TValue* v = it == s.keys.end() ? nullptr : it->second.Find(name);
+        if (!v) return def;
+        if (!v->isInt) {
+            WarnMistyped(FCurrentKey, name);
+            return def;
+        }
+        return v->number;
+    });
+}
+
+bool TRegistry::ReadBoolOr(const std::string& name, bool def) const { return ReadIntegerOr(name, def ? 1 : 0) != 0; }
+
+void SetRegistryWarningHandler(TRegistryWarningHandler handler) { WarningHandler() = std::move(handler); }
+
+namespace {
 void Put(const std::string& file, const std::string& keyPath, const std::string& name, const TValue& value) {
     WithStore(file, true, [&](TStore& s, bool& changed) {
         TKey& k = s.keys[LowerCase(keyPath)];
@@ -320,7 +402,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
 std::string ReadRegString(const std::string& key, const std::string& valueName) {
     TRegistry reg;
     reg.OpenKey(key, true);
-    if (reg.ValueExists(valueName)) return reg.ReadString(valueName);
+    if (reg.ValueExists(valueName)) return reg.ReadStringOr(valueName, "");
     reg.WriteString(valueName, "");
     return "";
 }
@@ -342,7 +424,7 @@ std::vector<std::string> TMruList::Items() const {
     for (int i = 0; i < FMaxCount; ++i) {
         std::string name = "Item" + std::to_string(i);
         if (!reg.ValueExists(name)) break;
-        std::string v = reg.ReadString(name);
+        std::string v = reg.ReadStringOr(name, "");
         if (!v.empty()) items.push_back(v);
     }
     return items;

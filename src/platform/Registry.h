@@ -3,6 +3,7 @@
 // kept in one file of the application-data folder. Every change is a locked
 // read-modify-write with an atomic rewrite, so concurrent processes lose nothing.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ public:
     std::string ReadString(const std::string& name) const;   // "" when missing
     std::int32_t ReadInteger(const std::string& name) const;  // raises when missing
     bool ReadBool(const std::string& name) const;             // integer != 0; raises when missing
+    // Tolerant reads for stored settings: a missing value gives def, and so does a value of
+    // the other type (a hand-edited file), with a warning through the warning handler.
+    std::string ReadStringOr(const std::string& name, const std::string& def) const;
+    std::int32_t ReadIntegerOr(const std::string& name, std::int32_t def) const;
+    bool ReadBoolOr(const std::string& name, bool def) const;
     void WriteString(const std::string& name, const std::string& value);
     void WriteInteger(const std::string& name, std::int32_t value);
     void WriteBool(const std::string& name, bool value);
@@ -39,6 +45,11 @@ private:
     std::string FStoreFile;
     std::string FCurrentKey;
 };
+
+// Where warnings about damaged values of the store go (the application sends them to its
+// log); a damaged line is left out and reading goes on.
+using TRegistryWarningHandler = std::function<void(const std::string&)>;
+void SetRegistryWarningHandler(TRegistryWarningHandler handler);
 
 // Under "Software\Quorvane\Sheetmere" style keys: read (creating empty when missing) and write.
 std::string ReadRegString(const std::string& key, const std::string& valueName);

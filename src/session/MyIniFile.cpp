@@ -163,8 +163,10 @@ std::string GetDelimitedText(const std::vector<std::string>& items) {
 
 std::vector<std::string> SetDelimitedText(const std::string& text) {
     std::vector<std::string> r;
-    const size_t n = text.size();
-    auto blank = [&](size_t p) { return p < n && text[p] != '\0' && static_cast<unsigned char>(text[p]) <= ' '; };
+    // The text ends at a NUL, as the delimited-text rule reads it; without this the splitter
+    // stood on the NUL, neither a name nor a separator, adding empty names forever.
+    const size_t n = std::min(text.size(), text.find('\0'));
+    auto blank = [&](size_t p) { return p < n && static_cast<unsigned char>(text[p]) <= ' '; };
     size_t p = 0;
     while (blank(p)) ++p;
     while (p < n) {

@@ -23,11 +23,11 @@ std::string SessionTitle(TTaskSession* session) {
 }
 
 std::string TryCreateFile(const std::string& fileName) {
-    std::ofstream f(fileName, std::ios::binary | std::ios::trunc);
+    std::FILE* f = OpenFileOwnerOnly(fileName, false);
     if (!f) return std::strerror(errno);
-    f << "\r\n";
-    f.close();
-    if (!f) return std::strerror(errno);
+    bool written = std::fwrite("\r\n", 1, 2, f) == 2;
+    int e = errno;
+    if (std::fclose(f) != 0 || !written) return std::strerror(written ? errno : e);
     return "";
 }
 

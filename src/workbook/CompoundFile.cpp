@@ -16,6 +16,7 @@
 #include <gsf/gsf-utils.h>
 
 #include "base/Exception.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -238,46 +239,9 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
 }
 
 void WriteFileReplacingWith(const std::string& path, const std::function<void(int fd)>& write) {
-    std::string dir = ".";
-    auto slash = path.find_last_of('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) throw EInOutError("Can not create file \"" + path + "\": " + std::strerror(errno), errno);
-    auto fail = [&](const char* what) {
-        int e = errno;
-        ::close(fd);
-        ::unlink(name.data());
-        throw EInOutError(std::string(what) + " \"" + path + "\": " + std::strerror(e), e);
-    };
-    // A file replaced keeps its permissions; a new one gets the usual 0666 less umask.
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    try {
-        write(fd);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(name.data());
-        throw;
-    }
-    if (::fsync(fd) != 0) fail("Can not write file");
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(name.data());
-        throw EInOutError("Can not write file \"" + path + "\": " + std::strerror(e), e);
-    }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(name.data());
-        throw EInOutError("Can not create file \"" + path + "\": " + std::strerror(e), e);
-    }
+    // The same replacement as every workbook write: the temporary file is removed when the
+    // write fails, and a later run removes one a crash left behind.
+    TAtomicFile out(path, 0666);
+    write(out.Fd());
+    out.Commit();
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/Exception.h"
+#include "platform/AtomicFile.h"
 #include "workbook/BIFF5.h"
 #include "workbook/CompoundFile.h"
 #include "workbook/XLSReadXLSX.h"
@@ -76,6 +77,19 @@ void TXLSDocument::Read() {
     RebuildSheets();
 }
 
+bool TXLSDocument::IsWholeWorkbook(const std::string& fileName) {
+    try {
+        if (TZipReader::HasZipSignature(fileName)) {
+            auto zip = TZipReader::OpenFile(fileName);
+            return zip->Find("[Content_Types].xml") != nullptr;
+        }
+        TCompoundEntry root = ReadCompoundFile(ReadWholeFile(fileName));
+        return root.Find("Workbook") || root.Find("Book");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void TXLSDocument::Write() {
     // A package without a sheet is refused by spreadsheet programs.
     if (FSheets.empty()) throw Exception("A workbook must hold at least one sheet");
@@ -84,8 +98,12 @@ void TXLSDocument::Write() {
         FBIFF->Write(Filename, FManager);
         return;
     }
-    TXLSFileStream file(Filename);
+    // The package goes to a file beside the target, which replaces the target only when it
+    // is complete and on disk: a kill, a crash or a full disk leaves the old file as it was.
+    TAtomicFile out(Filename, 0666);
+    TXLSFileStream file(out.Fd(), Filename);
     TXLSWriteXLSX writer;
     writer.Write(FManager, file);
     file.Close();
+    out.Commit();
 }

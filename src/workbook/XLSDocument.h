@@ -41,8 +41,12 @@ public:
     // Loads Filename (see the readers).
     void Read();
     // Writes Filename in the current version; file-system errors and write
-    // errors are raised with their message.
+    // errors are raised with their message. The file is replaced whole or not at all.
     void Write();
+
+    // Whether the file is a whole workbook: a package whose directory reads and that holds
+    // its content types, or a compound file with a workbook stream. What a backup is made of.
+    static bool IsWholeWorkbook(const std::string& fileName);
 
 private:
     void ReadBiff(const std::string& bytes);

@@ -28,6 +28,15 @@ TXLSFileStream::TXLSFileStream(const std::string& path) : FPath(path) {
     FBuf.reserve(kFileBuf);
 }
 
+TXLSFileStream::TXLSFileStream(int fd, const std::string& path) : FPath(path) {
+    FFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (FFd < 0) {
+        int err = errno;
+        throw EInOutError("Cannot create file \"" + path + "\". " + std::strerror(err), err);
+    }
+    FBuf.reserve(kFileBuf);
+}
+
 TXLSFileStream::~TXLSFileStream() {
     if (FFd >= 0) ::close(FFd);
 }

@@ -15,6 +15,8 @@
 class TXLSFileStream {
 public:
     explicit TXLSFileStream(const std::string& path);
+    // Writes to a file already open (a copy of the descriptor is used); path names it in messages.
+    TXLSFileStream(int fd, const std::string& path);
     ~TXLSFileStream();
     TXLSFileStream(const TXLSFileStream&) = delete;
     TXLSFileStream& operator=(const TXLSFileStream&) = delete;

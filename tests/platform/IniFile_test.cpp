@@ -111,3 +111,35 @@ TEST(IniFile, BatchedWritesAndLongValues) {
     ini.EraseSection("s");
     EXPECT_FALSE(TIniFile(f).SectionExists("S"));
 }
+
+// A file of many sections reads in linear time: every lookup used to scan the file, so
+// 200,000 sections took minutes (the mutated-session runs timed out on them).
+TEST(IniFile, ManySectionsReadInLinearTime) {
+    TempDir dir;
+    std::string f = dir.File("many.ini");
+    const int n = 200000;
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "[S" + std::to_string(i) + "]\r\nK=" + std::to_string(i) + "\r\n";
+    text += "[s7]\r\nK=duplicate, not read\r\n";
+    WriteFile(f, text);
+    TIniFile ini(f);
+    long long sum = 0;
+    for (int i = 0; i < n; ++i) sum += ini.ReadInteger("s" + std::to_string(i), "k", -1);
+    EXPECT_EQ(sum, static_cast<long long>(n) * (n - 1) / 2);
+    EXPECT_EQ(ini.ReadSections().size(), static_cast<size_t>(n));
+    EXPECT_EQ(ini.ReadString("S7", "K"), "7");
+    // The index follows writes that move lines.
+    ini.BeginUpdate();
+    ini.WriteString("S5", "New", "x");
+    ini.EraseSection("S3");
+    ini.DeleteKey("S9", "K");
+    EXPECT_EQ(ini.ReadString("S5", "New"), "x");
+    EXPECT_EQ(ini.ReadString("S6", "K"), "6");
+    EXPECT_FALSE(ini.SectionExists("S3"));
+    EXPECT_FALSE(ini.ValueExists("S9", "K"));
+    EXPECT_EQ(ini.ReadString("S199999", "K"), "199999");
+    ini.EndUpdate();
+    TIniFile again(f);
+    EXPECT_EQ(again.ReadString("S5", "New"), "x");
+    EXPECT_EQ(again.ReadString("S4", "K"), "4");
+}

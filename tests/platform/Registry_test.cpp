@@ -88,3 +88,49 @@ TEST(Registry, TwoProcessesLoseNothing) {
         EXPECT_EQ(reg.ReadInteger("v149"), 149);
     }
 }
+
+// A damaged or hand-edited value is left out with a warning and the default applies; the
+// file is not rewritten by reading it.
+TEST(Registry, DamagedValuesGiveTheDefaultWithAWarning) {
+    TempDir dir;
+    std::string store = dir.File("registry.ini");
+    const std::string text =
+        "[Software\\Quorvane\\Sheetmere]\n"
+        "Bad1=d:abc\n"
+        "Bad2=d:99999999999999999999\n"
+        "Bad3=s:%zz\n"
+        "Bad%q=s:x\n"
+        "Text=s:yes\n"
+        "Good=d:-7\n"
+        "Name=s:a%3Db\n"
+        "[Software\\Quorvane\\Sheetmere\\TableSessions]\n"
+        "Item0=d:5\n"
+        "Item1=s:kept.uld\n";
+    testsupport::WriteFile(store, text);
+    std::vector<std::string> warnings;
+    SetRegistryWarningHandler([&](const std::string& w) { warnings.push_back(w); });
+    TRegistry reg(store);
+    ASSERT_TRUE(reg.OpenKey("Software\\Quorvane\\Sheetmere", false));
+    for (const char* name : {"Bad1", "Bad2", "Bad3"}) {
+        EXPECT_FALSE(reg.ValueExists(name)) << name;
+        EXPECT_EQ(reg.ReadIntegerOr(name, 42), 42) << name;
+        EXPECT_EQ(reg.ReadStringOr(name, "def"), "def") << name;
+    }
+    EXPECT_EQ(reg.ReadIntegerOr("Text", 3), 3);  // a text where an integer is read
+    EXPECT_FALSE(reg.ReadBoolOr("Text", false));
+    EXPECT_EQ(reg.ReadStringOr("Good", "d"), "d");
+    EXPECT_EQ(reg.ReadIntegerOr("Good", 0), -7);
+    EXPECT_EQ(reg.ReadString("Name"), "a=b");
+    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"Text", "Good", "Name"}));
+    auto warned = [&](const std::string& part) {
+        for (const auto& w : warnings)
+            if (w.find(part) != std::string::npos) return true;
+        return false;
+    };
+    for (const char* part : {"Bad1=d:abc", "Bad2=d:9999", "Bad3=s:%zz", "Bad%q=s:x", "\"Text\"", "\"Good\""})
+        EXPECT_TRUE(warned(part)) << part;
+    TMruList mru("Software\\Quorvane\\Sheetmere\\TableSessions", 10, store);
+    EXPECT_EQ(mru.Items(), (std::vector<std::string>{"kept.uld"}));
+    EXPECT_EQ(testsupport::ReadFile(store), text);
+    SetRegistryWarningHandler(nullptr);
+}

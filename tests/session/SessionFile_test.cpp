@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "session/ConvertSessionObjectFactory.h"
@@ -487,4 +491,23 @@ TEST_F(SessionFiles, SheetLookKeysAreWrittenOnlyWhenOnAndRoundTrip) {
         s->SaveToFile(file);
         EXPECT_EQ(KeysOf(file, "Unload"), KeysOf(plain, "Unload"));
     }
+}
+
+// A NUL in a list ends it. The splitter used to stop on it without advancing, adding empty
+// names until memory ran out, so the case runs in a child with bounded memory and time.
+TEST_F(SessionFiles, DelimitedTextEndsAtNul) {
+    pid_t child = fork();
+    if (child == 0) {
+        struct rlimit mem = {1ul << 30, 1ul << 30};
+        setrlimit(RLIMIT_AS, &mem);
+        alarm(20);
+        bool ok = SetDelimitedText(std::string("a,b\0c,d", 7)) == std::vector<std::string>{"a", "b"} &&
+                  SetDelimitedText(std::string("\0", 1)).empty() &&
+                  SetDelimitedText(std::string("\"x\0y\",z", 7)) == std::vector<std::string>{"x"};
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
