@@ -232,3 +232,50 @@ TEST(TargetSafety, DamagedRegistryValuesAndOwnerOnlyLog) {
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
 }
+
+// The database connection breaks during an export: the item fails at once with one error
+// line, instead of counting every later read as a bad row and writing the rows read so
+// far as if the table had ended.
+TEST(TargetSafety, LostConnectionEndsTheItem) {
+    std::string conn = PostgresConnInfo();
+    if (conn.empty()) {
+        if (InCI()) FAIL() << "PostgreSQL test server missing";
+        GTEST_SKIP() << "no PostgreSQL test server";
+    }
+    const char* host = getenv("SHEETMERE_TEST_PG_HOST");
+    const char* port = getenv("SHEETMERE_TEST_PG_PORT");
+    const char* db = getenv("SHEETMERE_TEST_PG_DB");
+    const char* user = getenv("SHEETMERE_TEST_PG_USER");
+    const char* pass = getenv("SHEETMERE_TEST_PG_PASSWORD");
+    ASSERT_TRUE(host && port && db && user);
+    std::string psql = "psql -qAt -v ON_ERROR_STOP=1 " + ShellQuote(conn) + " -c ";
+    ASSERT_EQ(testsupport::Run(psql + ShellQuote("drop table if exists lost_rows; create table lost_rows as select i as id,"
+                                    " md5(i::text) as note from generate_series(1, 1500000) i;") +
+                  " 2>&1"),
+              0);
+    TempDir dir;
+    std::string keys = "ConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceSchema=public\r\n"
+                       "SourceTable=lost_rows\r\nDestFile=t.xlsx\r\nSheetName=Rows\r\nSaveType=Replace\r\n"
+                       "RecordLimit=0\r\nErrorsToAllow=0\r\n";
+    WriteFile(dir.File("lost.uld"), Session(keys, ""));
+    pid_t pid = Start(dir, {"session=lost.uld", "logfile=lost.log", "dbtype=PostgreSQL", std::string("server=") + host,
+                            std::string("port=") + port, std::string("database=") + db,
+                            std::string("username=") + user, std::string("password=") + (pass ? pass : "")});
+    // Once rows are being fetched, the server ends the export's session.
+    std::string ended;
+    for (int i = 0; i < 100 && ended.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        testsupport::Run(psql + ShellQuote("select pg_terminate_backend(pid) from pg_stat_activity where query like 'FETCH FORWARD%'"
+                              " and pid <> pg_backend_pid()") + " 2>&1",
+            &ended);
+    }
+    ASSERT_FALSE(ended.empty()) << "the export never fetched";
+    EXPECT_EQ(Wait(pid), 1);
+    std::string log = ReadFile(dir.File("lost.log"));
+    EXPECT_EQ(log.find("Read Data Error"), std::string::npos) << log.substr(0, 3000);
+    EXPECT_NE(log.find("terminating connection"), std::string::npos) << log.substr(0, 3000);
+    EXPECT_LT(log.size(), 5000u) << log.substr(0, 3000);
+    EXPECT_FALSE(FileExists(dir.File("t.xlsx")));  // the rows read so far are not the table
+    EXPECT_TRUE(Leftovers(dir).empty()) << Leftovers(dir).front();
+    testsupport::Run(psql + ShellQuote("drop table lost_rows"));
+}
