@@ -10,6 +10,7 @@
 #include "automation/CmdLineArguments.h"
 #include "automation/CmdLineReporter.h"
 #include "base/StrUtil.h"
+#include "platform/Folders.h"
 
 std::string AbsolutePathFrom(const std::string& folder, const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
@@ -39,7 +40,7 @@ bool TCmdLineProcessor::ParseArguments() {
     if (FLogAppender) FLogger->RemoveAppender(FLogAppender.get());
     if (!FLogFileName.empty()) {
         // A log that cannot be written would lose the whole record of the run: say so now.
-        FILE* f = std::fopen(FLogFileName.c_str(), "ab");
+        FILE* f = OpenFileOwnerOnly(FLogFileName, true);
         if (!f) {
             PrintError("cannot write the log file " + FLogFileName + ": " + std::strerror(errno));
             NoteFailure();

@@ -41,9 +41,35 @@ std::string TDBHelper::QuoteString(const std::string& text) const {
     return r + "'";
 }
 
+bool IsQuotedName(const std::string& name) {
+    // One or more identifiers, each in double quotes with inner quotes doubled, joined by ".".
+    size_t i = 0;
+    while (true) {
+        if (i >= name.size() || name[i] != '"') return false;
+        ++i;
+        bool closed = false;
+        while (i < name.size() && !closed) {
+            if (name[i] == '"') {
+                if (i + 1 < name.size() && name[i + 1] == '"') {
+                    i += 2;
+                    continue;
+                }
+                closed = true;
+            }
+            ++i;
+        }
+        if (!closed) return false;
+        if (i == name.size()) return true;
+        if (name[i] != '.') return false;
+        ++i;
+    }
+}
+
 std::string QuoteStandardName(const std::string& name) {
-    // A name given in quotes already stays as it is.
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name;
+    // A name stored in quotes already (by an older version, or typed so) stays as it is,
+    // but only when it is nothing else: any other double quote is doubled, so a name can
+    // never end the identifier and go on as SQL.
+    if (IsQuotedName(name)) return name;
     std::string r = "\"";
     for (char c : name) {
         if (c == '"') r += "\"\"";

@@ -23,7 +23,10 @@ public:
     virtual std::string QuoteString(const std::string& text) const;
 };
 
-// For the dialects that follow the standard (PostgreSQL, SQLite): identifier quoting and a
-// row limit around the whole query.
+// For the dialects that follow the standard (PostgreSQL, SQLite; Oracle quotes the same
+// way): identifier quoting and a row limit around the whole query.
 std::string QuoteStandardName(const std::string& name);
+// Whether the text is one identifier in double quotes, or several joined by ".", with
+// every inner double quote doubled.
+bool IsQuotedName(const std::string& name);
 std::string LimitRowsWithLimitClause(const std::string& sql, int n);

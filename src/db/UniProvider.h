@@ -21,6 +21,9 @@ struct TConnectParams {
 struct TCursorOptions {
     int FetchRows = 50;        // rows per round trip
     bool TrimFixedChar = false;
+    // The text is one statement the program built from names (a table's rows, a count):
+    // a second statement in it is refused, never run.
+    bool SingleStatement = false;
 };
 
 // An open statement: forward-only rows, values as text. Text views stay valid until

@@ -108,6 +108,7 @@ void TUniQuery::Start(bool requireRows) {
     TCursorOptions options;
     options.FetchRows = FetchRows > 0 ? FetchRows : 50;
     options.TrimFixedChar = TrimFixedChar;
+    options.SingleStatement = SingleStatement;
     Attach(Connection->Provider()->Execute(SQL, options));
 }
 

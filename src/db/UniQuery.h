@@ -51,6 +51,7 @@ public:
     bool TrimFixedChar = false;
     bool QueryRecCount = false;   // count the rows on open
     bool UniDirectional = true;
+    bool SingleStatement = false;  // see TCursorOptions
     int FetchRows = 50;
     TSpecificOptions SpecificOptions;
 

@@ -61,9 +61,13 @@ void TUniDBReader::Open() {
     std::string lower = LowerCase(SQL);
     FQuery->UniDirectional = lower.find("declare ") == std::string::npos;
     FQuery->QueryRecCount = lower.find(" pivot") == std::string::npos && lower.find(" unpivot") == std::string::npos;
-    // The script runs every statement; the last one, which returns the rows, fills the query.
+    // A query's script runs every statement; the last one, which returns the rows, fills the
+    // query. A table's statement is built from names and runs as exactly one statement.
+    bool built = SourceKind != "Query";
+    FQuery->SingleStatement = built;
     std::vector<std::string> statements =
-        TUniScript::SplitStatements(SQL, FConnection && LowerCase(FConnection->ProviderName) == "oracle");
+        built ? std::vector<std::string>{SQL}
+              : TUniScript::SplitStatements(SQL, FConnection && LowerCase(FConnection->ProviderName) == "oracle");
     if (statements.size() > 1) {
         FScript->SQL.clear();
         for (size_t i = 0; i + 1 < statements.size(); ++i) FScript->SQL += statements[i] + ";\n";
@@ -106,6 +110,7 @@ void TUniDBReader::CalcRecordCount() {
     auto q = std::make_unique<TUniQuery>(FConnection);
     try {
         q->SQL = countSql;
+        q->SingleStatement = SourceKind != "Query";
         q->Open();
         FRecordCount = static_cast<int>(q->Fields(0).AsInteger());
     } catch (const std::exception& e) {
@@ -125,6 +130,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
     GlobalLog().Debug(SQL);
     FQuery->Close();
     FQuery->UniDirectional = true;
+    FQuery->SingleStatement = true;
     FQuery->SQL = SQL;
     // A failed preview is the item's real error: swallowed, it leaves no columns and the
     // export fails later on an empty select list instead.

@@ -68,7 +68,16 @@ std::string TAtomicFile::ResolveTarget(const std::string& target) {
 TAtomicFile::TAtomicFile(const std::string& target, unsigned newMode) : FTargetPath(ResolveTarget(target)) {
     mode_t mode = static_cast<mode_t>(newMode & 07777) & ~CurrentUmask();
     struct stat st;
-    if (::stat(FTargetPath.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(FTargetPath.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+        if (!S_ISREG(st.st_mode)) {
+            // A device, a pipe or a folder is not replaced by a file: it is written as it is
+            // (and a folder refuses that with its own error).
+            FFd = ::open(FTargetPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (FFd < 0) Fail("Cannot create file", FTargetPath, errno);
+            return;
+        }
+    }
     std::random_device rd;
     std::string base = ExtractFilePath(FTargetPath) + TempPrefix(FTargetPath) + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100 && FFd < 0; ++attempt) {
@@ -102,6 +111,10 @@ void TAtomicFile::Write(const void* data, size_t size) {
 void TAtomicFile::Commit() {
     int fd = FFd;
     FFd = -1;
+    if (FTempPath.empty()) {  // written in place
+        if (::close(fd) != 0) Fail("Cannot write", FTargetPath, errno);
+        return;
+    }
     if (int err = SyncAndClose(fd)) Fail("Cannot write", FTargetPath, err);
     if (::rename(FTempPath.c_str(), FTargetPath.c_str()) != 0) Fail("Cannot replace", FTargetPath, errno);
     FTempPath.clear();

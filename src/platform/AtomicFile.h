@@ -8,7 +8,9 @@ class TAtomicFile {
 public:
     // Creates the temporary file beside the target. A target that is a symbolic link is
     // replaced where the link points. The new file gets the old one's permission bits, or
-    // newMode less the umask when there is no old one. Raises EInOutError when the file cannot be made.
+    // newMode less the umask when there is no old one. A target that is no regular file (a
+    // device such as /dev/null) is written in place. Raises EInOutError when the file
+    // cannot be made.
     explicit TAtomicFile(const std::string& target, unsigned newMode = 0666);
     // Not committed: the temporary file is closed and removed.
     ~TAtomicFile();

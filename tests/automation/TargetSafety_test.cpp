@@ -273,7 +273,10 @@ TEST(TargetSafety, LostConnectionEndsTheItem) {
     EXPECT_EQ(Wait(pid), 1);
     std::string log = ReadFile(dir.File("lost.log"));
     EXPECT_EQ(log.find("Read Data Error"), std::string::npos) << log.substr(0, 3000);
-    EXPECT_NE(log.find("terminating connection"), std::string::npos) << log.substr(0, 3000);
+    // The server's own words vary with the moment: "terminating connection ..." or
+    // "server closed the connection unexpectedly".
+    EXPECT_NE(log.find("connection"), std::string::npos) << log.substr(0, 3000);
+    EXPECT_NE(log.find("Convert Failed"), std::string::npos) << log.substr(0, 3000);
     EXPECT_LT(log.size(), 5000u) << log.substr(0, 3000);
     EXPECT_FALSE(FileExists(dir.File("t.xlsx")));  // the rows read so far are not the table
     EXPECT_TRUE(Leftovers(dir).empty()) << Leftovers(dir).front();

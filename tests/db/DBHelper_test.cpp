@@ -55,3 +55,27 @@ TEST(DBHelper, PostgresAndSqlite) {
     EXPECT_EQ(pg.GetBlobTypeName(), "BYTEA");
     EXPECT_EQ(lite.GetClobTypeName(), "TEXT");
 }
+
+// A name never ends its identifier: inner double quotes are doubled unless the whole name is
+// already one correctly quoted identifier (or a dotted chain of them), as stored files hold.
+TEST(DBHelper, NamesNeverEndTheIdentifier) {
+    TOracleDBHelper ora;
+    TPostgresDBHelper pg;
+    TSqliteDBHelper lite;
+    struct Case {
+        const char* name;
+        const char* quoted;
+    } cases[] = {
+        {"q\"; drop table victim; select * from \"q", "\"q\"\"; drop table victim; select * from \"\"q\""},
+        {"\"q\"; drop table victim; select * from \"q\"", "\"\"\"q\"\"; drop table victim; select * from \"\"q\"\"\""},
+        {"\"a\"b\"", "\"\"\"a\"\"b\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"\"a\"\"b\"", "\"a\"\"b\""},
+        {"\"SCOTT\".\"EMP\"", "\"SCOTT\".\"EMP\""},
+        {"\"SCOTT\".EMP", "\"\"\"SCOTT\"\".EMP\""},
+        {"Emp", "\"Emp\""},
+    };
+    for (const TDBHelper* h : {static_cast<const TDBHelper*>(&ora), static_cast<const TDBHelper*>(&pg),
+                               static_cast<const TDBHelper*>(&lite)})
+        for (const auto& c : cases) EXPECT_EQ(h->QuoteName(c.name), c.quoted) << c.name;
+}

@@ -120,6 +120,15 @@ TEST(AtomicFile, ReplacesWholeKeepsModeFollowsLinksAndCleansUp) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadFile(dir.File("real/r.xlsx")), "via link");
 
+    // A device is written as it is, never replaced by a file.
+    {
+        TAtomicFile f("/dev/null");
+        f.Write("x", 1);
+        f.Commit();
+    }
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
     // A temporary file of a run that is gone is removed; one of a live run stays.
     pid_t child = fork();
     if (child == 0) _exit(0);

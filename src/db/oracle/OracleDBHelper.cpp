@@ -38,12 +38,10 @@ bool HasWhereKeyword(const std::string& sql) {
 
 }  // namespace
 
-// Identifiers are always quoted (and so case-sensitive); a name holding a double quote is
-// taken as quoted already.
-std::string TOracleDBHelper::QuoteName(const std::string& name) const {
-    if (name.find('"') != std::string::npos) return name;
-    return "\"" + name + "\"";
-}
+// Identifiers are always quoted (and so case-sensitive); a name that is quoted already
+// stays as it is. Any other double quote is doubled: Oracle then refuses the name rather
+// than reading the rest of it as SQL.
+std::string TOracleDBHelper::QuoteName(const std::string& name) const { return QuoteStandardName(name); }
 
 std::string TOracleDBHelper::GetTestSql() const { return "select sysdate from dual"; }
 

@@ -364,7 +364,10 @@ std::unique_ptr<TProviderCursor> TPostgresUniProvider::Execute(const std::string
     }
     bool savepoint = FOwnTransaction && PQtransactionStatus(FConn) == PQTRANS_INTRANS;
     if (savepoint) Command("SAVEPOINT sheetmere_exec");
-    TResult r(PQexec(FConn, sql.c_str()));
+    // One statement the program built goes through the extended protocol too, which
+    // refuses a second statement instead of running it.
+    TResult r(options.SingleStatement ? PQexecParams(FConn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                                      : PQexec(FConn, sql.c_str()));
     ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
         std::string message = ResultMessage(r.get());

@@ -272,6 +272,10 @@ std::unique_ptr<TProviderCursor> TSqliteUniProvider::Execute(const std::string& 
         if (sqlite3_prepare_v2(FDb, p, static_cast<int>(end - p), &stmt, &tail) != SQLITE_OK)
             throw Exception(sqlite3_errmsg(FDb));
         if (!stmt || !HasMoreStatements(tail, end)) break;
+        if (options.SingleStatement) {
+            sqlite3_finalize(stmt);
+            throw Exception("Only one SQL statement may run here; the text holds more: " + sql);
+        }
         TSqliteCursor earlier(FDb, stmt, options);
         earlier.Start(before);
         while (earlier.Fetch()) {

@@ -260,3 +260,21 @@ TEST(SqliteProvider, FetchErrorEndsTheQuery) {
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(q.Eof());
 }
+
+// A statement the program built runs alone: a second statement in its text is refused, not run.
+TEST(SqliteProvider, BuiltStatementRunsAlone) {
+    TempDir dir;
+    auto path = MakeDatabase(dir, "create table t(n integer); insert into t values (1); create table victim(x);");
+    TUniConnection c;
+    OpenSqlite(c, path);
+    TUniQuery q(&c);
+    q.SingleStatement = true;
+    q.SQL = "select n from t; drop table victim; select 1";
+    EXPECT_NE(testsupport::ErrorOf([&] { q.Open(); }).find("Only one SQL statement may run here"), std::string::npos);
+    q.SQL = "select n from t;  -- the end\n";
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "1");
+    q.SQL = "select count(*) from sqlite_master where name = 'victim'";
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "1");
+}
