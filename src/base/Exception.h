@@ -15,11 +15,3 @@ public:
     EInOutError(const std::string& message, int errorCode = 0) : Exception(message), ErrorCode(errorCode) {}
     int ErrorCode;
 };
-
-// The connection to the database broke while rows were read (the server ended the session,
-// the network went away). Unlike an error of one row's value, no further row can come: the
-// row loop ends the item as failed and does not write what it read so far.
-class EConnectionLost : public Exception {
-public:
-    using Exception::Exception;
-};

@@ -145,13 +145,6 @@ void TGridDataConverter::ConvertOneRecord() {
 }
 
 void TGridDataConverter::HandleReadError(const std::exception& e) {
-    // A broken connection is no bad row: every later read fails the same way and the rows
-    // read so far are not the table. The item ends as failed, logged once, and its
-    // workbook is not written (called from the catch block, so the error goes on as it is).
-    if (dynamic_cast<const EConnectionLost*>(&e)) {
-        RecordItemError(e.what());
-        throw;
-    }
     FStatus->Errors += 1;
     RecordRowError("Read Data Error, at: " + FReader->PositionText(), e.what());
 }

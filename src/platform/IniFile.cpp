@@ -152,9 +152,8 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 std::string TIniFile::ReadRawString(const std::string& section, const std::string& key, const std::string& def) const {
     Load();
-    size_t h, e;
     std::string raw;
-    if (!FData->FindSection(section, h, e) || FData->FindKey(h, e, key, &raw) < 0) return def;
+    if (FData->FindKey(section, key, &raw) < 0) return def;
     return TrimSpace(raw);
 }
 

@@ -291,10 +291,8 @@ PGresult* TPostgresUniProvider::Exec(const std::string& sql) {
     if (!FConn) throw Exception("Connection is not connected");
     TResult r(PQexec(FConn, sql.c_str()));
     ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
-        if (PQstatus(FConn) == CONNECTION_BAD) throw EConnectionLost(ResultMessage(r.get()));
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
         throw Exception(ResultMessage(r.get()));
-    }
     return r.release();
 }
 
