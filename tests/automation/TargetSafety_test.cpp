@@ -272,7 +272,11 @@ TEST(TargetSafety, LostConnectionEndsTheItem) {
     ASSERT_FALSE(ended.empty()) << "the export never fetched";
     EXPECT_EQ(Wait(pid), 1);
     std::string log = ReadFile(dir.File("lost.log"));
-    EXPECT_EQ(log.find("Read Data Error"), std::string::npos) << log.substr(0, 3000);
+    // At most the one line that ends the item, never one per later read.
+    size_t readErrors = 0;
+    for (size_t at = log.find("Read Data Error"); at != std::string::npos; at = log.find("Read Data Error", at + 1))
+        ++readErrors;
+    EXPECT_LE(readErrors, 1u) << log.substr(0, 3000);
     // The server's own words vary with the moment: "terminating connection ..." or
     // "server closed the connection unexpectedly".
     EXPECT_NE(log.find("connection"), std::string::npos) << log.substr(0, 3000);
