@@ -203,6 +203,7 @@ void TExcelWriter::HoldTarget() {
                         std::to_string(holder) + ")");
     }
     TAtomicFile::RemoveStale(file);
+    TAtomicFile::RemoveStale(file + ".bak");  // a copy cut short by a crash
 }
 
 void TExcelWriter::BackupExistingFile(bool replace) {
