@@ -277,17 +277,11 @@ TEST(CmdLine, ScriptFromMakeScriptRunsUnderCronsEmptyEnvironment) {
 }
 
 TEST(CmdLine, PostgresPasswordsStayOutOfTheCommandLine) {
-    std::string conn = PostgresConnInfo();
-    if (conn.empty()) {
-        if (InCI()) FAIL() << "PostgreSQL test server missing";
-        GTEST_SKIP() << "no PostgreSQL test server";
-    }
-    const char* host = getenv("SHEETMERE_TEST_PG_HOST");
-    const char* port = getenv("SHEETMERE_TEST_PG_PORT");
-    const char* db = getenv("SHEETMERE_TEST_PG_DB");
-    const char* user = getenv("SHEETMERE_TEST_PG_USER");
-    const char* pass = getenv("SHEETMERE_TEST_PG_PASSWORD");
-    ASSERT_TRUE(host && port && db && user && pass);
+    const TPgServer pg = PostgresServer();
+    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
+    const std::string &conn = pg.Conn, &host = pg.Host, &port = pg.Port, &db = pg.Db, &user = pg.User,
+                      &pass = pg.Password;
+    ASSERT_FALSE(pass.empty());
     TempDir dir;
     ASSERT_EQ(testsupport::Run("psql -q -v ON_ERROR_STOP=1 " + ShellQuote(conn) + " -c " +
                                ShellQuote("drop table if exists cmd_orders; create table cmd_orders (id int, amount numeric(8,2));"

@@ -223,17 +223,10 @@ TEST(Export, FailuresExitCodesAndMessages) {
 }
 
 TEST(Export, PostgresSessionThroughBatchScriptAndLibreOffice) {
-    std::string conn = PostgresConnInfo();
-    if (conn.empty()) {
-        if (InCI()) FAIL() << "PostgreSQL test server missing";
-        GTEST_SKIP() << "no PostgreSQL test server";
-    }
-    const char* host = getenv("SHEETMERE_TEST_PG_HOST");
-    const char* port = getenv("SHEETMERE_TEST_PG_PORT");
-    const char* db = getenv("SHEETMERE_TEST_PG_DB");
-    const char* user = getenv("SHEETMERE_TEST_PG_USER");
-    const char* pass = getenv("SHEETMERE_TEST_PG_PASSWORD");
-    ASSERT_TRUE(host && port && db && user);
+    const TPgServer pg = PostgresServer();
+    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
+    const std::string &conn = pg.Conn, &host = pg.Host, &port = pg.Port, &db = pg.Db, &user = pg.User,
+                      &pass = pg.Password;
     TempDir dir;
     std::string psql = "psql -q -v ON_ERROR_STOP=1 " + ShellQuote(conn) + " -c ";
     ASSERT_EQ(testsupport::Run(psql + ShellQuote("drop table if exists exp_orders; create table exp_orders (id bigint primary key,"
@@ -249,7 +242,7 @@ TEST(Export, PostgresSessionThroughBatchScriptAndLibreOffice) {
     WriteFile(dir.File("pg.uld"), Session(keys, ""));
     TRun r = RunSheetmere(dir, {"session=pg.uld", "dbtype=PostgreSQL", std::string("server=") + host,
                                 std::string("port=") + port, std::string("database=") + db,
-                                std::string("username=") + user, std::string("password=") + (pass ? pass : "")});
+                                std::string("username=") + user, std::string("password=") + pass});
     ASSERT_EQ(r.code, 0) << r.out << r.log;
     auto rows = Dump(dir.File("pg.xlsx"))["Orders"];
     ASSERT_EQ(rows.size(), 4u);
@@ -264,7 +257,7 @@ TEST(Export, PostgresSessionThroughBatchScriptAndLibreOffice) {
     option.Port = port;
     option.Database = db;
     option.Username = user;
-    option.Password = pass ? pass : "";
+    option.Password = pass;
     TLogonBatchFileCreator creator(&option, nullptr);
     EXPECT_EQ(creator.SourceParamsText().find(option.Password.empty() ? "\x01" : option.Password), std::string::npos);
     auto batch = creator.NewOptions(dir.File("pg.uld"));

@@ -54,17 +54,10 @@ TEST(HostileNames, SqliteTableNamesStayNames) {
 }
 
 TEST(HostileNames, PostgresTableNamesStayNames) {
-    std::string conn = PostgresConnInfo();
-    if (conn.empty()) {
-        if (InCI()) FAIL() << "PostgreSQL test server missing";
-        GTEST_SKIP() << "no PostgreSQL test server";
-    }
-    const char* host = getenv("SHEETMERE_TEST_PG_HOST");
-    const char* port = getenv("SHEETMERE_TEST_PG_PORT");
-    const char* db = getenv("SHEETMERE_TEST_PG_DB");
-    const char* user = getenv("SHEETMERE_TEST_PG_USER");
-    const char* pass = getenv("SHEETMERE_TEST_PG_PASSWORD");
-    ASSERT_TRUE(host && port && db && user);
+    const TPgServer pg = PostgresServer();
+    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
+    const std::string &conn = pg.Conn, &host = pg.Host, &port = pg.Port, &db = pg.Db, &user = pg.User,
+                      &pass = pg.Password;
     std::string psql = "psql -qAt -v ON_ERROR_STOP=1 " + ShellQuote(conn) + " -c ";
     ASSERT_EQ(testsupport::Run(psql + ShellQuote("drop table if exists victim; drop table if exists " + Quoted(kHostile) +
                                                  "; drop table if exists q; create table victim (x int); create table q (a int); create table " + Quoted(kHostile) +
@@ -74,7 +67,7 @@ TEST(HostileNames, PostgresTableNamesStayNames) {
     TempDir dir;
     std::vector<std::string> logon = {"dbtype=PostgreSQL", std::string("server=") + host, std::string("port=") + port,
                                       std::string("database=") + db, std::string("username=") + user,
-                                      std::string("password=") + (pass ? pass : "")};
+                                      std::string("password=") + pass};
     for (const auto& [file, text] : Sessions("SourceSchema=public\r\n", "")) {
         WriteFile(dir.File(file), text);
         std::vector<std::string> args = logon;

@@ -237,17 +237,10 @@ TEST(TargetSafety, DamagedRegistryValuesAndOwnerOnlyLog) {
 // line, instead of counting every later read as a bad row and writing the rows read so
 // far as if the table had ended.
 TEST(TargetSafety, LostConnectionEndsTheItem) {
-    std::string conn = PostgresConnInfo();
-    if (conn.empty()) {
-        if (InCI()) FAIL() << "PostgreSQL test server missing";
-        GTEST_SKIP() << "no PostgreSQL test server";
-    }
-    const char* host = getenv("SHEETMERE_TEST_PG_HOST");
-    const char* port = getenv("SHEETMERE_TEST_PG_PORT");
-    const char* db = getenv("SHEETMERE_TEST_PG_DB");
-    const char* user = getenv("SHEETMERE_TEST_PG_USER");
-    const char* pass = getenv("SHEETMERE_TEST_PG_PASSWORD");
-    ASSERT_TRUE(host && port && db && user);
+    const TPgServer pg = PostgresServer();
+    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
+    const std::string &conn = pg.Conn, &host = pg.Host, &port = pg.Port, &db = pg.Db, &user = pg.User,
+                      &pass = pg.Password;
     std::string psql = "psql -qAt -v ON_ERROR_STOP=1 " + ShellQuote(conn) + " -c ";
     ASSERT_EQ(testsupport::Run(psql + ShellQuote("drop table if exists lost_rows; create table lost_rows as select i as id,"
                                     " md5(i::text) as note from generate_series(1, 1500000) i;") +
@@ -260,7 +253,7 @@ TEST(TargetSafety, LostConnectionEndsTheItem) {
     WriteFile(dir.File("lost.uld"), Session(keys, ""));
     pid_t pid = Start(dir, {"session=lost.uld", "logfile=lost.log", "dbtype=PostgreSQL", std::string("server=") + host,
                             std::string("port=") + port, std::string("database=") + db,
-                            std::string("username=") + user, std::string("password=") + (pass ? pass : "")});
+                            std::string("username=") + user, std::string("password=") + pass});
     // Once rows are being fetched, the server ends the export's session.
     std::string ended;
     for (int i = 0; i < 100 && ended.empty(); ++i) {

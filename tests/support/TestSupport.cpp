@@ -79,6 +79,21 @@ std::string PostgresConnInfo() {
     return v ? v : "";
 }
 
+TPgServer PostgresServer() {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    TPgServer pg{PostgresConnInfo(), env("SHEETMERE_TEST_PG_HOST"), env("SHEETMERE_TEST_PG_PORT"),
+                 env("SHEETMERE_TEST_PG_DB"), env("SHEETMERE_TEST_PG_USER"), env("SHEETMERE_TEST_PG_PASSWORD")};
+    if (pg.Found() && (pg.Host.empty() || pg.Port.empty() || pg.Db.empty() || pg.User.empty())) {
+        ADD_FAILURE() << "the PostgreSQL test server's logon values are incomplete";
+        pg.Conn.clear();
+    }
+    if (!pg.Found() && InCI()) ADD_FAILURE() << "PostgreSQL test server missing";
+    return pg;
+}
+
 bool InCI() {
     const char* v = std::getenv("CI");
     return v && *v;

@@ -37,6 +37,13 @@ void WriteFile(const std::string& path, const std::string& content);
 // The PostgreSQL server the test script started (libpq connection string), or "".
 // In CI (CI set) a missing server fails the calling test instead of skipping it.
 std::string PostgresConnInfo();
+// The test server's logon values as scripts/test exports them. Empty when there is no
+// server; in CI that is already reported as a failure, so the caller only skips.
+struct TPgServer {
+    std::string Conn, Host, Port, Db, User, Password;
+    bool Found() const { return !Conn.empty(); }
+};
+TPgServer PostgresServer();
 bool InCI();
 
 std::string SourceDir();   // repository root
