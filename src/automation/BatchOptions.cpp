@@ -20,8 +20,17 @@ std::string MaskPassword(const std::string& text) {
     const std::string key = "password=\"";
     auto pos = text.find(key);
     if (pos == std::string::npos) return text;
-    auto valueStart = pos + key.size();
-    auto close = text.find('"', valueStart);
+    // The value's own quotes, "$", "`" and backslashes come escaped with a backslash: the
+    // closing quote is the first one that is not, or the whole password would not be hidden.
+    auto close = std::string::npos;
+    for (auto i = pos + key.size(); i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            close = i;
+            break;
+        }
+    }
     std::string after = close == std::string::npos ? "" : text.substr(close + 1);
     return text.substr(0, pos) + key + "******\"" + after;
 }

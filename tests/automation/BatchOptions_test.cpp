@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "automation/BatchOptions.h"
+#include "db/oracle/OracleDBLogonOption.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
 
@@ -32,6 +33,22 @@ TEST(BatchOptions, MaskPassword) {
               "oracle_username=\"scott\" oracle_password=\"******\" oracle_database=\"db\"");
     EXPECT_EQ(MaskPassword("user=a"), "user=a");
     EXPECT_EQ(MaskPassword("password=\"a\" password=\"b\""), "password=\"******\" password=\"b\"");
+}
+
+// The option text escapes quotes, "$", "`" and backslashes in values: none of a password
+// may show, whatever it holds, and the text after it stays.
+TEST(BatchOptions, MaskPasswordHidesEscapedCharacters) {
+    auto masked = [](const std::string& password) {
+        TOracleDBLogonOption o;
+        o.Username = "scott";
+        o.Password = password;
+        o.Database = "db";
+        return MaskPassword(o.GetParamsText());
+    };
+    const std::string plain = masked("tiger");
+    EXPECT_NE(plain.find(" oracle_password=\"******\" oracle_database=\"db\""), std::string::npos) << plain;
+    for (std::string password : {"ti\"ger", "\"", "\"\"", "a\\", "a\\\"b", "x$y`z", "end\\", "\" oracle_x=\""})
+        EXPECT_EQ(masked(password), plain) << password;
 }
 
 // Hostile file names stay file names: the script, run by sh, passes them unchanged.
