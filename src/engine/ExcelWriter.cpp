@@ -256,7 +256,13 @@ void TExcelWriter::BeforeWork() {
     if (!lock.empty())
         FWarnings.push_back("file " + WrittenFile() + " is open in another program (lock file " + ExtractFileName(lock) +
                             "); writing it anyway");
-    OpenWorkbook();
+    try {
+        OpenWorkbook();
+    } catch (const EZipLimit& e) {
+        // A package that would inflate beyond sense is refused like a damaged one, before anything is written.
+        throw Exception(WrittenFile() + " is not a valid " + ext + " file (" + e.what() +
+                        "); move it away or choose another file name");
+    }
     if (FNewFile) {
         ClearSheets();
         AddSheet();

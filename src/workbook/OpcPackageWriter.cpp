@@ -123,6 +123,15 @@ void TOpcPackageWriter::WritePart(const std::string& partName, const std::string
     FZip.EndEntry();
 }
 
+void TOpcPackageWriter::CopyPart(const std::string& partName, const std::string& contentType, TZipReader& source,
+                                 const TZipEntry& entry) {
+    if (!FOpen) throw Exception("OPC Workbook is not open.");
+    if (FPart) EndPart();
+    if (!contentType.empty()) AddOverride(partName, contentType);
+    FZip.WriteRawEntry(partName, entry.Method, entry.Crc, entry.CompressedSize, entry.UncompressedSize,
+                       [&](const TXLSZipArchive::TRawSink& sink) { source.CopyRaw(entry, sink); });
+}
+
 void TOpcPackageWriter::Close() {
     if (!FOpen) throw Exception("OPC Workbook is not open.");
     if (FPart) EndPart();

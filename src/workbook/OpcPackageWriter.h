@@ -8,6 +8,7 @@
 
 #include "workbook/XmlWriter.h"
 #include "workbook/Xc12Package.h"
+#include "workbook/ZipReader.h"
 
 class TOpcPackageWriter {
 public:
@@ -35,6 +36,10 @@ public:
     void EndPart();
     // A whole part from bytes (kept parts).
     void WritePart(const std::string& partName, const std::string& contentType, const std::string& data);
+    // A part of a read package copied as it is stored there (compressed bytes,
+    // CRC and sizes), checked on the way, never held whole.
+    void CopyPart(const std::string& partName, const std::string& contentType, TZipReader& source,
+                  const TZipEntry& entry);
 
     // Folder-relative target of targetPart seen from source's folder.
     static std::string RelativeTarget(const std::string& source, const std::string& targetPart);

@@ -42,13 +42,11 @@ std::string TXLSReadXLSX::ExtraRootAttrs(const TXmlNode& root) {
 }
 
 void TXLSReadXLSX::Read(const std::string& fileName) {
-    auto zip = TZipReader::OpenFile(fileName);
-    ReadPackage(*zip);
+    ReadPackage(TZipReader::OpenFile(fileName));
 }
 
 void TXLSReadXLSX::ReadMemory(std::string data) {
-    auto zip = TZipReader::OpenMemory(std::move(data));
-    ReadPackage(*zip);
+    ReadPackage(TZipReader::OpenMemory(std::move(data)));
 }
 
 const TZipEntry& TXLSReadXLSX::ConsumePart(const std::string& name) {
@@ -71,7 +69,8 @@ std::vector<TOpcRelationship> TXLSReadXLSX::ReadRels(const std::string& sourcePa
     return OpcParseRelationships(FZip->ReadAll(*e), relsName, sourcePart);
 }
 
-void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
+void TXLSReadXLSX::ReadPackage(const std::shared_ptr<TZipReader>& package) {
+    TZipReader& zip = *package;
     FZip = &zip;
     zip.SetLimits(MaxPartSize, MaxTotalSize);
     TXc12Manager& m = FWorkbook.Manager();
@@ -141,7 +140,7 @@ void TXLSReadXLSX::ReadPackage(TZipReader& zip) {
     }
     ReadWorkbookPart(workbookPart, wbRels, strings);
     strings.Wait();
-    TXLSXKeptParts::KeepRemaining(zip, FConsumed, FContentTypes, m);
+    TXLSXKeptParts::KeepRemaining(package, FConsumed, FContentTypes, m);
     FZip = nullptr;
 }
 

@@ -6,6 +6,7 @@
 // with its content type and relationships so that a rewrite loses nothing
 // (see XLSXKeptParts.h).
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -50,7 +51,7 @@ public:
     static std::string ExtraRootAttrs(const TXmlNode& root);
 
 private:
-    void ReadPackage(TZipReader& zip);
+    void ReadPackage(const std::shared_ptr<TZipReader>& zip);
     std::string ReadPart(const std::string& name, bool required);
     void ReadWorkbookPart(const std::string& name, const std::vector<TOpcRelationship>& rels,
                           TXLSXSharedStringsReader& strings);

@@ -148,7 +148,12 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
 
     if (ownTheme) WriteTheme(pkg);
     for (const auto& d : model.KeptDefaults) pkg.AddDefault(d.Extension, d.ContentType);
-    for (const auto& part : model.KeptParts) pkg.WritePart(part.Name, part.ContentType, part.Data);
+    for (const auto& part : model.KeptParts) {
+        if (part.Source)
+            pkg.CopyPart(part.Name, part.ContentType, *part.Source, part.Entry);
+        else
+            pkg.WritePart(part.Name, part.ContentType, part.Data);
+    }
     pkg.Close();
     zip.Close();
 }

@@ -36,9 +36,9 @@ bool TXLSXKeptParts::IsDropped(const std::string& partName) {
     return LowerCase(base) == "calcchain.xml" || LowerCase(base) == "app.xml" || StartsWithText(base, "printerSettings");
 }
 
-void TXLSXKeptParts::KeepRemaining(TZipReader& zip, const std::set<std::string>& consumed, const TOpcContentTypes& types,
-                                   TXc12Manager& m) {
-    for (const auto& e : zip.Entries()) {
+void TXLSXKeptParts::KeepRemaining(const std::shared_ptr<TZipReader>& zip, const std::set<std::string>& consumed,
+                                   const TOpcContentTypes& types, TXc12Manager& m) {
+    for (const auto& e : zip->Entries()) {
         std::string lower = LowerCase(e.Name);
         if (consumed.count(lower)) continue;
         if (!e.Name.empty() && e.Name.back() == '/') continue;   // a directory entry
@@ -46,8 +46,8 @@ void TXLSXKeptParts::KeepRemaining(TZipReader& zip, const std::set<std::string>&
         TXc12KeptPart part;
         part.Name = e.Name;
         bool isRels = lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".rels") == 0;
-        part.Data = zip.ReadAll(e);
         if (isRels) {
+            part.Data = zip->ReadAll(e);
             // Relationships of a kept part: those to dropped parts go.
             std::string source = RelsSource(e.Name);
             auto rels = OpcParseRelationships(part.Data, e.Name, source);
@@ -57,6 +57,10 @@ void TXLSXKeptParts::KeepRemaining(TZipReader& zip, const std::set<std::string>&
             if (rels.size() != before) part.Data = OpcWriteRelationships(rels, source);
         } else {
             part.ContentType = types.Lookup(e.Name);
+            // A damaged or bomb-like part is refused now, before anything is written.
+            zip->Read(e, [](const char*, size_t) {});
+            part.Source = zip;
+            part.Entry = e;
         }
         m.KeptParts.push_back(std::move(part));
     }

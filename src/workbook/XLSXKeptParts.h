@@ -6,6 +6,7 @@
 // and go, the workbook settings that count sheets by position follow, and
 // the parts a deleted sheet leaves behind go.
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -23,8 +24,9 @@ public:
     static bool IsDropped(const std::string& partName);
     // Keeps the parts of zip not read into the model (consumed: their
     // lower-case names) with their content types; relationships of kept
-    // parts to dropped ones go.
-    static void KeepRemaining(TZipReader& zip, const std::set<std::string>& consumed, const TOpcContentTypes& types,
+    // parts to dropped ones go. Each kept part is inflated once into nothing
+    // to check it; the model then refers to it in zip, which it shares.
+    static void KeepRemaining(const std::shared_ptr<TZipReader>& zip, const std::set<std::string>& consumed, const TOpcContentTypes& types,
                               TXc12Manager& model);
     // Sheets were inserted (delta > 0) or one was deleted (delta = -1) at index:
     // the workbook settings of a read file that count sheets by position follow

@@ -295,7 +295,7 @@ void TXLSZipArchive::WriteLocalHeader(const TEntry& e, bool atEnd) {
         FStream.WriteAt(e.Offset, h.data(), h.size());
 }
 
-void TXLSZipArchive::BeginEntry(const std::string& name) {
+TXLSZipArchive::TEntry TXLSZipArchive::NewEntry(const std::string& name) {
     if (FInEntry) EndEntry();
     TEntry e;
     e.Name = ZipName(name);
@@ -306,8 +306,13 @@ void TXLSZipArchive::BeginEntry(const std::string& name) {
     e.Offset = FStream.Position();
     if (e.Offset > kMax32) throw Exception("The package is too large for a zip archive (over 4 GB)");
     DosNow(e.Time, e.Date);
-    WriteLocalHeader(e, true);
     FUpperNames.push_back(upper);
+    return e;
+}
+
+void TXLSZipArchive::BeginEntry(const std::string& name) {
+    TEntry e = NewEntry(name);
+    WriteLocalHeader(e, true);
     FEntries.push_back(e);
     FCrc = 0;
     FIn = FOut = 0;
@@ -351,6 +356,27 @@ void TXLSZipArchive::EndEntry() {
     if (e.Size > kMax32 || e.CompSize > kMax32)
         throw Exception("The part \"" + e.Name + "\" is too large for a zip archive (over 4 GB)");
     WriteLocalHeader(e, false);
+}
+
+void TXLSZipArchive::WriteRawEntry(const std::string& name, std::uint16_t method, std::uint32_t crc,
+                                   std::uint64_t compressedSize, std::uint64_t size,
+                                   const std::function<void(const TRawSink&)>& copy) {
+    TEntry e = NewEntry(name);
+    if (size > kMax32 || compressedSize > kMax32)
+        throw Exception("The part \"" + e.Name + "\" is too large for a zip archive (over 4 GB)");
+    e.Method = method;
+    e.Crc = crc;
+    e.CompSize = compressedSize;
+    e.Size = size;
+    WriteLocalHeader(e, true);
+    FEntries.push_back(e);
+    std::uint64_t written = 0;
+    copy([&](const char* data, std::size_t n) {
+        written += n;
+        if (written > compressedSize) throw Exception("The part \"" + e.Name + "\" is longer than its stated size");
+        FStream.Write(data, n);
+    });
+    if (written != compressedSize) throw Exception("The part \"" + e.Name + "\" is shorter than its stated size");
 }
 
 void TXLSZipArchive::Close() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,12 @@ public:
     // Finishes the entry: its local header is rewritten with CRC and sizes. An
     // empty entry is stored (method 0) with no data.
     void EndEntry();
+    // A whole entry whose compressed bytes exist already (a part kept from a
+    // read package): the local header takes method, CRC and sizes as given, then
+    // copy hands sink the compressed bytes, which go to the file as they are.
+    using TRawSink = std::function<void(const char* data, std::size_t size)>;
+    void WriteRawEntry(const std::string& name, std::uint16_t method, std::uint32_t crc, std::uint64_t compressedSize,
+                       std::uint64_t size, const std::function<void(const TRawSink& sink)>& copy);
     // Writes the central directory and the end record.
     void Close();
     bool InEntry() const { return FInEntry; }
@@ -94,6 +101,7 @@ private:
     void WaitWritten();
     void RethrowWorkerError();
     void WriteLocalHeader(const TEntry& e, bool atEnd);
+    TEntry NewEntry(const std::string& name);
 
     TXLSFileStream& FStream;
     std::vector<TEntry> FEntries;

@@ -1,8 +1,11 @@
 #pragma once
 // Package pieces that the model keeps from a read file for writing back.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "workbook/ZipReader.h"
 
 // One relationship from a source part: Id ("rId3"), Type (full URI), Target
 // (relative to the source part's folder, or an URI when TargetMode is "External").
@@ -17,10 +20,15 @@ struct TXc12Relationship {
 // part name without the leading "/" ("xl/drawings/drawing1.xml"). Relationship
 // parts of kept parts ("xl/drawings/_rels/drawing1.xml.rels") are kept parts
 // too; ContentType is empty for them (the "rels" default covers them).
+// Relationship parts are held in Data (they are read and may be rewritten);
+// every other part stays in the read package (Source, Entry) and is copied
+// from there as it is stored when the workbook is written, never held whole.
 struct TXc12KeptPart {
     std::string Name;
     std::string ContentType;
     std::string Data;
+    std::shared_ptr<TZipReader> Source;
+    TZipEntry Entry;
 };
 
 // A content-type default of a read package (extension without dot).

@@ -186,14 +186,27 @@ const TZipEntry* TZipReader::Find(const std::string& name) const {
 }
 
 void TZipReader::Read(const TZipEntry& entry, const std::function<void(const char*, size_t)>& sink) {
+    Stream(entry, &sink, nullptr);
+}
+
+void TZipReader::CopyRaw(const TZipEntry& entry, const std::function<void(const char*, size_t)>& raw) {
+    Stream(entry, nullptr, &raw);
+}
+
+void TZipReader::Stream(const TZipEntry& entry, const std::function<void(const char*, size_t)>* sink,
+                        const std::function<void(const char*, size_t)>* raw) {
     if (entry.Flags & 1) Damaged("entry \"" + entry.Name + "\" is encrypted");
     if (entry.Method != 0 && entry.Method != 8)
         Damaged("entry \"" + entry.Name + "\" uses the unsupported compression method " + std::to_string(entry.Method));
     if (entry.UncompressedSize > FMaxEntrySize)
-        throw Exception("Zip entry \"" + entry.Name + "\" exceeds the inflated size limit of " +
+        throw EZipLimit("Zip entry \"" + entry.Name + "\" exceeds the inflated size limit of " +
                         std::to_string(FMaxEntrySize) + " bytes");
-    if (entry.UncompressedSize > FMaxTotalSize - std::min<uint64_t>(FMaxTotalSize, FTotalInflated.load()))
-        throw Exception("The zip archive \"" + FFileName + "\" exceeds the inflated size limit of " +
+    if (entry.UncompressedSize > InflateRatioFloor && entry.UncompressedSize / MaxInflateRatio >= entry.CompressedSize)
+        throw EZipLimit("the part \"" + entry.Name + "\" would inflate to " + std::to_string(entry.UncompressedSize) +
+                        " bytes from " + std::to_string(entry.CompressedSize) + ", more than " +
+                        std::to_string(MaxInflateRatio) + " times its compressed size");
+    if (raw == nullptr && entry.UncompressedSize > FMaxTotalSize - std::min<uint64_t>(FMaxTotalSize, FTotalInflated.load()))
+        throw EZipLimit("The zip archive \"" + FFileName + "\" exceeds the inflated size limit of " +
                         std::to_string(FMaxTotalSize) + " bytes");
     unsigned char lh[30];
     ReadAt(entry.LocalHeaderOffset, lh, 30);
@@ -215,7 +228,7 @@ void TZipReader::Read(const TZipEntry& entry, const std::function<void(const cha
         produced += n;
         if (produced > entry.UncompressedSize)
             Damaged("entry \"" + entry.Name + "\" inflates beyond its stated size");
-        sink(data, n);
+        if (sink) (*sink)(data, n);
     };
     if (entry.Method == 0) {
         while (remaining > 0) {
@@ -223,6 +236,7 @@ void TZipReader::Read(const TZipEntry& entry, const std::function<void(const cha
             ReadAt(offset, in.data(), n);
             offset += n;
             remaining -= n;
+            if (raw) (*raw)(in.data(), n);
             crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(in.data()), n);
             emit(in.data(), n);
         }
@@ -237,6 +251,7 @@ void TZipReader::Read(const TZipEntry& entry, const std::function<void(const cha
                 ReadAt(offset, in.data(), n);
                 offset += n;
                 remaining -= n;
+                if (raw) (*raw)(in.data(), n);
                 st.next_in = reinterpret_cast<uint8_t*>(in.data());
                 st.avail_in = uint32_t(n);
             }
@@ -253,8 +268,16 @@ void TZipReader::Read(const TZipEntry& entry, const std::function<void(const cha
                 Damaged("entry \"" + entry.Name + "\" is truncated");
         }
         crc = st.crc;
+        // The copy is every stored byte, including any the deflate stream leaves after its end.
+        while (raw && remaining > 0) {
+            size_t n = size_t(std::min<uint64_t>(remaining, kChunk));
+            ReadAt(offset, in.data(), n);
+            offset += n;
+            remaining -= n;
+            (*raw)(in.data(), n);
+        }
     }
-    FTotalInflated += produced;
+    if (!raw) FTotalInflated += produced;
     if (produced != entry.UncompressedSize) Damaged("entry \"" + entry.Name + "\" is shorter than its stated size");
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     if (crc != entry.Crc) Damaged("CRC error in entry \"" + entry.Name + "\"");

@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Exception.h"
+
+// A package refused for what it would inflate to (a zip bomb or close to one);
+// callers that know the file's kind say so in their own words.
+class EZipLimit : public Exception {
+public:
+    using Exception::Exception;
+};
+
 struct TZipEntry {
     std::string Name;               // as stored, "/" separated
     uint16_t Flags = 0;
@@ -28,6 +37,12 @@ public:
     static constexpr uint64_t DefaultMaxEntrySize = 4ull << 30;    // 4 GiB
     static constexpr uint64_t DefaultMaxTotalSize = 16ull << 30;   // 16 GiB
     static constexpr size_t MaxEntryCount = 100000;
+    // No entry may inflate to more than MaxInflateRatio times its compressed
+    // size, unless it stays within InflateRatioFloor: the XML of real
+    // workbooks shrinks about tenfold and media hardly at all, while a few
+    // KB of deflated zeros make gigabytes.
+    static constexpr uint64_t MaxInflateRatio = 200;
+    static constexpr uint64_t InflateRatioFloor = 32ull << 20;   // 32 MiB
 
     // Opens a file; raises when it cannot be opened or is no zip archive.
     static std::unique_ptr<TZipReader> OpenFile(const std::string& fileName);
@@ -48,6 +63,11 @@ public:
     void Read(const TZipEntry& entry, const std::function<void(const char* data, size_t size)>& sink);
     // The whole inflated entry. Only for parts kept in memory anyway.
     std::string ReadAll(const TZipEntry& entry);
+    // Streams the entry's compressed bytes to raw as they are stored, while
+    // inflating them into nothing to check the stated size, the bounds and the
+    // CRC-32 (raw has seen every byte when a fault is raised at the end: its
+    // output must be discarded then). Not counted in TotalInflated.
+    void CopyRaw(const TZipEntry& entry, const std::function<void(const char* data, size_t size)>& raw);
 
     void SetLimits(uint64_t maxEntrySize, uint64_t maxTotalSize) {
         FMaxEntrySize = maxEntrySize;
@@ -58,6 +78,8 @@ public:
 private:
     TZipReader() = default;
     void ReadDirectory();
+    void Stream(const TZipEntry& entry, const std::function<void(const char*, size_t)>* sink,
+                const std::function<void(const char*, size_t)>* raw);
     void ReadAt(uint64_t offset, void* buffer, size_t size) const;
     [[noreturn]] void Damaged(const std::string& detail) const;
 

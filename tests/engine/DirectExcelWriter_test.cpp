@@ -186,3 +186,27 @@ TEST(DirectExcelWriter, XlsTargetTakes255ColumnsAndRefusesMore) {
     EXPECT_EQ(doc.Items(0).GetAsString(254, 0), "c254");
     EXPECT_EQ(doc.Items(0).GetAsString(254, 1), "v254");
 }
+
+// A target holding a part that would inflate to a thousand times its stored size is
+// refused as no valid workbook before anything is inflated or written; the file stays.
+TEST(DirectExcelWriter, TargetWithAZipBombPartIsRefusedUntouched) {
+    TempDir dir;
+    std::string path = dir.File("bomb.xlsx"), out;
+    ASSERT_EQ(RunPython(R"PY(
+import sys, zipfile, openpyxl
+wb = openpyxl.Workbook(); wb.active.title = 'T'; wb.save(sys.argv[1])
+with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('xl/media/image1.png', b'\0' * (40 << 20), compresslevel=9)
+)PY", {path}, &out), 0) << out;
+    std::string before = ReadFile(path);
+    ASSERT_LT(before.size(), 100000u);
+    TDirectExcelWriter w;
+    w.SetPath(path);
+    w.SetSheetName("T");
+    w.SetSaveType("Replace");
+    w.SetFieldNames({"a"});
+    std::string msg = ErrorOf([&] { WriteRows(w, {{"1"}}); });
+    EXPECT_EQ(msg.rfind(path + " is not a valid .xlsx file (the part \"xl/media/image1.png\" would inflate to 41943040 bytes from ", 0), 0u) << msg;
+    EXPECT_NE(msg.find(", more than 200 times its compressed size); move it away or choose another file name"), std::string::npos) << msg;
+    EXPECT_EQ(ReadFile(path), before);
+}
