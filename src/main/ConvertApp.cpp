@@ -9,6 +9,7 @@ TConvertApp::TConvertApp(int argc, char** argv) : TDataApp(argc, argv) {}
 
 TConvertApp::~TConvertApp() {
     SessionObjectFactory = nullptr;
+    AppSessionManager = nullptr;
     FSessionObjectFactory.reset();
 }
 
@@ -23,6 +24,7 @@ void TConvertApp::Construct() {
         std::string message;
         FBatchFileCreator->Create(*options, message);
     };
+    AppSessionManager = FSessionManager.get();
     FConstructed = true;
 }
 

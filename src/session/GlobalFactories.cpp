@@ -5,3 +5,4 @@ TDBObjectFactory* SourceDBObjectFactory = nullptr;
 TDBObjectFactory* DestDBObjectFactory = nullptr;
 TDBConvertObjectFactory* SourceConvertObjectFactory = nullptr;
 TDBConvertObjectFactory* DestConvertObjectFactory = nullptr;
+TSessionManager* AppSessionManager = nullptr;

@@ -7,9 +7,12 @@
 class TConvertSessionObjectFactory;
 class TDBObjectFactory;
 class TDBConvertObjectFactory;
+class TSessionManager;
 
 extern TConvertSessionObjectFactory* SessionObjectFactory;
 extern TDBObjectFactory* SourceDBObjectFactory;
 extern TDBObjectFactory* DestDBObjectFactory;  // none in this product: it writes files
 extern TDBConvertObjectFactory* SourceConvertObjectFactory;
 extern TDBConvertObjectFactory* DestConvertObjectFactory;
+// The application object's session manager (asks to save changed sessions, saves them).
+extern TSessionManager* AppSessionManager;
