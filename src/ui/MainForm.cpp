@@ -26,6 +26,7 @@
 #include "db/UniConnection.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "session/ConvertTypeOptions.h"
 #include "session/GlobalFactories.h"
 #include "ui/DBObjectView.h"
 #include "ui/HelpPages.h"
@@ -34,6 +35,8 @@
 #include "ui/QueryForm.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/UiUtil.h"
+#include "ui/wizard/ConvertWizard.h"
+#include "ui/wizard/SessionWindowFactory.h"
 #include "ui_MainForm.h"
 
 namespace {
@@ -392,10 +395,7 @@ void TMainForm::TileChildren(Qt::Orientation orientation) {
 }
 
 void TMainForm::RunExport(const char* convertType) {
-    Q_UNUSED(convertType);
-    ShowInfo(this, "The export wizards are not part of this version yet. Saved sessions run from the command line "
-                   "(see \"sheetmere --help\").");
-    raise();
+    RunWizard(convertType, QString());
 }
 
 void TMainForm::OpenSession(const char* convertType) {
@@ -409,8 +409,34 @@ void TMainForm::OpenSession(const char* convertType) {
 }
 
 void TMainForm::OpenSessionFile(const char* convertType, const QString& file) {
-    Q_UNUSED(file);
-    RunExport(convertType);
+    RunWizard(convertType, file);
+}
+
+void TMainForm::RunWizard(const char* convertType, const QString& sessionFile) {
+    try {
+        if (!SessionObjectFactory) throw Exception("TConvertSessionObjectFactory not create.");
+        TSessionWindowFactory factory(*SessionObjectFactory);
+        std::unique_ptr<TConvertTypeOptions> options;
+        // A session opens in the wizard of its own convert type, whichever open command
+        // named it (the start page's recent lists, a file of another kind).
+        if (!sessionFile.isEmpty()) options = TConvertTypeOptions::FromSessionFile(S(sessionFile));
+        if (!options || options->ConvertType.empty()) options = TConvertTypeOptions::FromConvertType(convertType);
+        std::unique_ptr<TConvertWizard> wizard = factory.NewWizard(std::move(options));
+        wizard->SetParentWindow(this);
+        FWizard = wizard.get();
+        if (sessionFile.isEmpty()) {
+            wizard->Start();
+        } else {
+            wizard->OpenSession(S(sessionFile));
+            wizard->Exec();
+        }
+        FWizard = nullptr;
+    } catch (const std::exception& e) {
+        FWizard = nullptr;
+        GlobalLog().Error(e.what());
+        ShowError(this, Q(e.what()));
+    }
+    raise();
 }
 
 void TMainForm::ShowStartPage() {

@@ -18,6 +18,7 @@ class TApp;
 class TDBObjectFactory;
 class TDBObjectView;
 class TDBDictionary;
+class TConvertWizard;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -46,6 +47,8 @@ public:
     void RunExport(const char* convertType);
     void OpenSession(const char* convertType);
     void OpenSessionFile(const char* convertType, const QString& file);
+    // The wizard on screen (none between wizards).
+    TConvertWizard* Wizard() const { return FWizard; }
 
     // A child window in a tab of its own, brought to the front.
     QMdiSubWindow* AddChild(QWidget* child, const QString& caption);
@@ -56,6 +59,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A new export of the convert type, or the session file opened on its summary page.
+    void RunWizard(const char* convertType, const QString& sessionFile);
     void CreateActions();
     void CreateMenus();
     void SetConnectedState(bool connected);
@@ -75,4 +80,5 @@ private:
     QToolButton* FSessionButton = nullptr;
     bool FShownOnce = false;
     bool FStartPageShown = false;
+    TConvertWizard* FWizard = nullptr;
 };

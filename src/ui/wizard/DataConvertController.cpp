@@ -1,9 +1,11 @@
 #include "ui/wizard/DataConvertController.h"
 
 #include <QMetaMethod>
+#include <QWidget>
 
 #include "app/Logger.h"
 #include "session/DataConvertModel.h"
+#include "ui/UiUtil.h"
 #include "ui/wizard/UIPackage.h"
 
 void TNotifyEventMap::Add(const std::string& key, TNotifyEvent handler) {
@@ -22,7 +24,16 @@ TNotifyEvent TNotifyEventMap::Get(const std::string& key) const {
 }
 
 void TEventRelay::Fire() {
-    if (Handler) Handler(Control.data());
+    if (!Handler) return;
+    // A failure of a control's handler ends here, where the user acted: it is shown, and
+    // the window goes on.
+    try {
+        Handler(Control.data());
+    } catch (const std::exception& e) {
+        GlobalLog().Error(e.what());
+        auto* widget = qobject_cast<QWidget*>(Control.data());
+        ShowError(widget ? widget->window() : nullptr, Q(e.what()));
+    }
 }
 
 TDataConvertView::TDataConvertView() = default;
