@@ -8,6 +8,7 @@
 #include "session/ConvertSession.h"
 #include "ui/UiUtil.h"
 #include "ui/wizard/SessionWindowFactory.h"
+#include "ui/wizard/SetControllers.h"
 #include "ui/wizard/UIPackage.h"
 #include "ui/wizard/ViewConfiguration.h"
 
@@ -218,7 +219,14 @@ void T1To1Wizard::BindUIPackages() {
 }
 
 void T1To1Wizard::SourceNext(TWizardDlg* page) {
-    if (!FViewConfiguration->SourceSetController()->ValidateAll()) return;
+    TSourceSetController* source = FViewConfiguration->SourceSetController();
+    if (!source->ValidateAll()) return;
+    try {
+        if (auto* one = dynamic_cast<T1ItemSourceSetController*>(source)) one->NotifyPendingChange();
+    } catch (const std::exception& e) {
+        ShowFailure(page, e);
+        return;
+    }
     Move(page, FDestPage);
 }
 

@@ -22,8 +22,24 @@ void T1ItemSourceSetController::CreateParts() {
     if (FSource) return;
     FSource = Factory().NewSourceController(ItemType());
     FSource->SetConvertType(ConvertType());
-    PassChanges(*FSource, *this);
+    FSource->OnChange = [this](QObject* sender) {
+        FToldSource = SourceText();
+        NotifyChange(sender);
+    };
     AddSubController(FSource.get());
+}
+
+std::string T1ItemSourceSetController::SourceText() const {
+    auto* set = dynamic_cast<TSourceSetOptions*>(FModel);
+    return set ? set->GetSourceText() : std::string();
+}
+
+void T1ItemSourceSetController::LoadSessionOptions() { FToldSource = SourceText(); }
+
+void T1ItemSourceSetController::NotifyPendingChange() {
+    if (SourceText() == FToldSource) return;
+    FToldSource = SourceText();
+    SaveAndNotify();
 }
 
 void T1ItemSourceSetController::SetModel(TDataConvertModel* model) {

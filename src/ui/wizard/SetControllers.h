@@ -11,13 +11,19 @@
 // One source (table or query): the source page's controller.
 class T1ItemSourceSetController : public TSourceSetController {
 public:
+    void LoadSessionOptions() override;
     void SetModel(TDataConvertModel* model) override;
     void InitUIForSubControllers() override;
     TSourceController* SourceController() const { return FSource.get(); }
+    // Tells the others about a source that changed without telling them yet (a query typed
+    // but not shown): the page is being left.
+    void NotifyPendingChange();
 
 private:
     void CreateParts();
+    std::string SourceText() const;
     std::unique_ptr<TSourceController> FSource;
+    std::string FToldSource;  // the source the others last heard of
 };
 
 // A set of items chosen from a schema: the source-set page's choice controller.
