@@ -9,6 +9,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "automation/CmdLineArguments.h"
+#include "platform/Folders.h"
 #include "platform/System.h"
 #include "session/ConvertSessionObjectFactory.h"
 
@@ -42,6 +43,16 @@ std::unique_ptr<TSheetmere> TSheetmere::Create(int argc, char** argv) {
     return app;
 }
 
+namespace {
+// Where to read on: the manual page, and the help pages of this installation or build.
+std::string MoreHelpText() {
+    std::string text = "\nMore: man sheetmere";
+    std::string help = GetProgramDataFolder("help");
+    if (!help.empty()) text += "; the help pages in " + help + "/index.html";
+    return text + "\n";
+}
+}  // namespace
+
 std::string UsageText() {
     return std::string("Usage: sheetmere [name=value ...]   (also --name=value and --name value)\n"
                        "Without arguments Sheetmere opens its window. With arguments it runs one export job\n"
@@ -54,7 +65,8 @@ std::string UsageText() {
            ArgumentsHelpText() +
            "\nNames ignore letter case; an unknown name is reported with the nearest known one.\n"
            "Exit codes: 0 the job did what was asked, 1 it failed or an item did not fully\n"
-           "succeed, 2 the command line named nothing to run.\n";
+           "succeed, 2 the command line named nothing to run.\n" +
+           MoreHelpText();
 }
 
 int RunSheetmere(int argc, char** argv) {

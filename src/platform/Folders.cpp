@@ -12,8 +12,10 @@
 #include <sstream>
 #include <vector>
 
+#include "InstallPaths.h"
 #include "base/Exception.h"
 #include "platform/AtomicFile.h"
+#include "platform/System.h"
 
 namespace {
 std::string HomeDir() {
@@ -97,6 +99,19 @@ std::string GetDocumentsFolder() {
         if (!v.empty() && v[0] == '/') return v;
     }
     return HomeDir() + "/Documents";
+}
+
+std::string GetProgramDataFolder(const std::string& sub, const std::string& program) {
+    std::string dir = ExtractFilePath(program.empty() ? GetExecutablePath() : program);
+    for (const std::string& candidate : {dir + SHEETMERE_DATA_FROM_BIN + "/" + sub, dir + sub}) {
+        if (!DirectoryExists(candidate)) continue;
+        char* real = ::realpath(candidate.c_str(), nullptr);
+        if (!real) return candidate;
+        std::string found = real;
+        std::free(real);
+        return found;
+    }
+    return "";
 }
 
 std::string ExtractFilePath(const std::string& path) {

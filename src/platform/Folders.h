@@ -12,6 +12,11 @@ std::string GetHomeFolder();
 std::string GetExceptionLogFile(const std::string& name);
 // XDG_DOCUMENTS_DIR from user-dirs.dirs, else $HOME/Documents (not created).
 std::string GetDocumentsFolder();
+// The folder of the program's own data `sub` ("help"): <prefix>/share/sheetmere/<sub> when the
+// program is installed (found relative to the program, so any prefix or unpacked copy works),
+// else <sub> beside the program (the build tree); "" when neither exists. `program` is the
+// program's path; empty means this process's executable.
+std::string GetProgramDataFolder(const std::string& sub, const std::string& program = "");
 // The product's own folder name.
 inline constexpr const char* kProductFolder = "Sheetmere";
 

@@ -1,19 +1,15 @@
 #include "ui/HelpPages.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
+#include "platform/Folders.h"
 #include "ui/UiUtil.h"
 
 std::string HelpFolder() {
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {exeDir + "/../share/sheetmere/help", exeDir + "/help"}) {
-        if (QFileInfo::exists(candidate + "/index.html")) return S(QDir::cleanPath(candidate));
-    }
-    return "";
+    std::string folder = GetProgramDataFolder("help");
+    return !folder.empty() && QFileInfo::exists(Q(folder + "/index.html")) ? folder : "";
 }
 
 bool OpenHelpPage(const std::string& page) {

@@ -111,7 +111,10 @@ int RunQtWindow(TApp& app) {
     TSheetmereApplication qapp(argc, argv);
     QApplication::setApplicationName("Sheetmere");
     QApplication::setOrganizationName("Quorvane");
-    QApplication::setWindowIcon(AppIcon());
+    // The installed desktop entry and icon (com.quorvane.Sheetmere, hicolor "sheetmere") name
+    // the window to the desktop; the drawn icon stands in where they are not installed.
+    QGuiApplication::setDesktopFileName("com.quorvane.Sheetmere");
+    QApplication::setWindowIcon(QIcon::fromTheme("sheetmere", AppIcon()));
     InstallWindowHooks();
     RestoreLastDBType(app);
     int code = 0;
