@@ -5,7 +5,8 @@
 //
 // SQLITE_FILE holds table T (the reference dataset: 1,000,000 rows x 10 columns). With
 // PG_CONNINFO the same rows are copied once into table bench_t of that database and
-// read there through a server-side cursor, N rows per fetch (50 by default).
+// read there through a server-side cursor, N rows per fetch (50 by default); the layer
+// reads as an export's reader does (next batch asked for ahead, batches growing from N).
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -73,6 +74,7 @@ TResult PlainSqlite(const std::string& file) {
 TResult Layer(TUniConnection& c, const std::string& sql, int fetchRows) {
     TUniQuery q(&c);
     q.FetchRows = fetchRows;
+    q.ReadAhead = true;  // as an export's reader reads
     q.SQL = sql;
     q.Open();
     TResult r;

@@ -24,6 +24,9 @@ struct TCursorOptions {
     // The text is one statement the program built from names (a table's rows, a count):
     // a second statement in it is refused, never run.
     bool SingleStatement = false;
+    // The caller reads every row (an export): the provider may fetch ahead while the rows
+    // already there are used, in batches that grow from FetchRows.
+    bool ReadAhead = false;
 };
 
 // An open statement: forward-only rows, values as text. Text views stay valid until

@@ -109,6 +109,7 @@ void TUniQuery::Start(bool requireRows) {
     options.FetchRows = FetchRows > 0 ? FetchRows : 50;
     options.TrimFixedChar = TrimFixedChar;
     options.SingleStatement = SingleStatement;
+    options.ReadAhead = ReadAhead;
     Attach(Connection->Provider()->Execute(SQL, options));
 }
 

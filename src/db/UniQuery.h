@@ -52,6 +52,7 @@ public:
     bool QueryRecCount = false;   // count the rows on open
     bool UniDirectional = true;
     bool SingleStatement = false;  // see TCursorOptions
+    bool ReadAhead = false;        // see TCursorOptions
     int FetchRows = 50;
     TSpecificOptions SpecificOptions;
 

@@ -43,8 +43,15 @@ void TDirectExcelWriter::OpenWorkbook() {
     FWorkbook->Filename = FTargetPath;
     FWorkbook->SetVersion(IsXlsxFileName(FTargetPath) ? xvExcel2007 : xvExcel97);
     if (!FNewFile) FWorkbook->Read();
+    // A new .xlsx file is written while it fills: rows go to the file a piece at a time on
+    // another thread while later ones are read, and no sheet is held whole.
+    if (FNewFile && FWorkbook->Version() == xvExcel2007 && StreamNewFiles) FWorkbook->BeginStreamedWrite();
     RefreshSheetNames();
     PrepareLook();
+}
+
+void TDirectExcelWriter::EndStreamedSheet() {
+    if (FWorkbook) FWorkbook->EndStreamedSheet();
 }
 
 void TDirectExcelWriter::PrepareLook() {
@@ -207,6 +214,7 @@ void TDirectExcelWriter::MeasureNumber(int column, double value) {
 void TDirectExcelWriter::ContinueSheet() {
     FlushCells();
     FinishSheetLook();
+    EndStreamedSheet();
     RefreshSheetNames();
     int index = IndexOfSheet(FCurrentSheetName);
     if (index < 0)
@@ -220,6 +228,7 @@ void TDirectExcelWriter::ContinueSheet() {
 void TDirectExcelWriter::DeleteSheetByName() {
     FlushCells();
     FinishSheetLook();
+    EndStreamedSheet();
     RefreshSheetNames();
     int index = IndexOfSheet(FCurrentSheetName);
     if (index >= 0) {
@@ -232,6 +241,7 @@ void TDirectExcelWriter::DeleteSheetByName() {
 void TDirectExcelWriter::AddSheet() {
     FlushCells();
     FinishSheetLook();
+    EndStreamedSheet();
     RefreshSheetNames();
     // New sheets go after the existing ones, so follow-on sheets keep their order.
     int index = FWorkbook->Count();
@@ -247,6 +257,7 @@ void TDirectExcelWriter::AddSheet() {
 void TDirectExcelWriter::ClearSheets() {
     FlushCells();
     FinishSheetLook();
+    EndStreamedSheet();
     for (int i = FWorkbook->Count() - 1; i >= 0; --i) FWorkbook->Delete(i, 1);
     FSheet = nullptr;
     FSheetNames.clear();
@@ -405,6 +416,8 @@ void TDirectExcelWriter::FlushCells() {
         }
     } drop{*this, start};
     FSheet->SetValues(FValues.data(), FValues.size());
+    if (FWorkbook->Streaming() && FSheet->Data().Cells.CellCount() >= kStreamCells)
+        FWorkbook->StreamRows(*FSheet, std::max(FieldNames().size(), FSourceColumnNames.size()));
 }
 
 void TDirectExcelWriter::SaveWorkbook() {

@@ -33,10 +33,14 @@ public:
     void InitBySourceTableStruct(TTableStruct* sourceStruct) override;
 
     TXLSDocument* Workbook() const { return FWorkbook.get(); }
+    // New .xlsx files are written while they fill (off: the whole workbook is built in
+    // memory first, as for an existing file; the content is the same).
+    bool StreamNewFiles = true;
     const std::vector<std::string>& SheetNames() const { return FSheetNames; }
 
 private:
     void RefreshSheetNames();
+    void EndStreamedSheet();
     int IndexOfSheet(const std::string& name) const;
     void WriteHeaderRow();
     void WriteText(int column, std::string_view text);
@@ -84,6 +88,8 @@ private:
         std::uint16_t Style;
     };
     static constexpr int kRowsPerFlush = 4;
+    // Cells a sheet gathers before they go to the file being written while it fills.
+    static constexpr std::uint64_t kStreamCells = 65536;
     void AddPending(int column, bool isText, double number, std::uint16_t style = 0);
     void FlushCells();
     std::vector<TPendingCell> FPending;

@@ -65,6 +65,8 @@ void TUniDBReader::Open() {
     // query. A table's statement is built from names and runs as exactly one statement.
     bool built = SourceKind != "Query";
     FQuery->SingleStatement = built;
+    // Every row is read: the provider may fetch ahead (previews open with OpenFirst).
+    FQuery->ReadAhead = true;
     std::vector<std::string> statements =
         built ? std::vector<std::string>{SQL}
               : TUniScript::SplitStatements(SQL, FConnection && LowerCase(FConnection->ProviderName) == "oracle");

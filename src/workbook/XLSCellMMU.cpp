@@ -391,6 +391,15 @@ TXLSDimension TXLSCellMMU::CalcDimension() const {
     return d;
 }
 
+void TXLSCellMMU::Swap(TXLSCellMMU& other) noexcept {
+    FBlocks.swap(other.FBlocks);
+    std::swap(FCellCount, other.FCellCount);
+    std::swap(FAppendRow, other.FAppendRow);
+    std::swap(FAppendCol, other.FAppendCol);
+    FFormulas.swap(other.FFormulas);
+    FMeta.swap(other.FMeta);
+}
+
 void TXLSCellMMU::Clear() {
     FBlocks.clear();
     FBlocks.shrink_to_fit();

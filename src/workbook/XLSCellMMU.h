@@ -98,6 +98,8 @@ public:
     bool HasFormulas() const { return !FFormulas.empty(); }
     std::uint64_t CellCount() const { return FCellCount; }
     void Clear();
+    // Exchanges the whole content with other (rows handed on whole).
+    void Swap(TXLSCellMMU& other) noexcept;
     std::size_t MemoryUsed() const;
 
     // Walking rows in ascending order for the writers: a row is visited when it

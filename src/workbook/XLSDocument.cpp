@@ -13,6 +13,7 @@
 #include "workbook/CompoundFile.h"
 #include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSWriteXLSX.h"
+#include "workbook/XLSXStreamWriter.h"
 #include "workbook/XLSZipArchive.h"
 
 TXLSDocument::TXLSDocument() = default;
@@ -90,9 +91,30 @@ bool TXLSDocument::IsWholeWorkbook(const std::string& fileName) {
     }
 }
 
+void TXLSDocument::BeginStreamedWrite() {
+    if (FBIFF) throw Exception("Only .xlsx files are written while they fill");
+    if (!FStreamer) FStreamer = std::make_unique<TXLSXStreamWriter>(Filename);
+}
+
+void TXLSDocument::StreamRows(TXLSWorksheet& sheet, std::size_t columns) {
+    if (FStreamer) FStreamer->Stream(sheet.Data(), columns);
+}
+
+void TXLSDocument::EndStreamedSheet() {
+    if (FStreamer) FStreamer->EndSheet();
+}
+
 void TXLSDocument::Write() {
     // A package without a sheet is refused by spreadsheet programs.
     if (FSheets.empty()) throw Exception("A workbook must hold at least one sheet");
+    if (FStreamer) {
+        // Sheets written ahead keep the dimension kept while they filled.
+        for (auto& s : FSheets)
+            if (s->Data().StreamedPart.empty()) s->CalcDimensions();
+        std::unique_ptr<TXLSXStreamWriter> streamer = std::move(FStreamer);
+        streamer->Finish(FManager);
+        return;
+    }
     for (auto& s : FSheets) s->CalcDimensions();
     if (FBIFF) {
         FBIFF->Write(Filename, FManager);

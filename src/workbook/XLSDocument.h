@@ -18,6 +18,8 @@
 
 class TBIFF5;
 
+class TXLSXStreamWriter;
+
 class TXLSDocument : public TXLSWorkbook {
 public:
     TXLSDocument();
@@ -48,7 +50,18 @@ public:
     // its content types, or a compound file with a workbook stream. What a backup is made of.
     static bool IsWholeWorkbook(const std::string& fileName);
 
+    // A new .xlsx file written while it fills (version xvExcel2007, nothing read): from
+    // here on the file is being made beside Filename, StreamRows hands the rows a sheet
+    // holds so far to it, EndStreamedSheet ends the sheet being written (before the
+    // sheet list changes), and Write finishes the file. The cells handed over are gone
+    // from the model; the sheet keeps its dimension.
+    void BeginStreamedWrite();
+    bool Streaming() const { return FStreamer != nullptr; }
+    void StreamRows(TXLSWorksheet& sheet, std::size_t columns);
+    void EndStreamedSheet();
+
 private:
     void ReadBiff(const std::string& bytes);
     std::unique_ptr<TBIFF5> FBIFF;
+    std::unique_ptr<TXLSXStreamWriter> FStreamer;
 };

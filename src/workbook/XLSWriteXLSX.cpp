@@ -100,6 +100,10 @@ TXLSWriteXLSX::~TXLSWriteXLSX() = default;
 
 void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
     TXLSZipArchive zip(stream);
+    Write(model, zip);
+}
+
+void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSZipArchive& zip) {
     TOpcPackageWriter pkg(zip);
     pkg.Open();
 
@@ -117,9 +121,22 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSFileStream& stream) {
             sheetIds.emplace_back();
             continue;
         }
-        std::string part = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        const std::string& streamed = model.Sheets[i]->StreamedPart;
+        std::string part = streamed.empty() ? SheetPartName(i) : streamed;
+        // A part name that a sheet written ahead took (sheets moved since) goes to the next free number.
+        for (std::size_t n = model.Sheets.size() + 1; streamed.empty() && zip.HasEntry(part); ++n) part = SheetPartName(n);
         sheetIds.push_back(pkg.AddRelationship(xlsx::kWorkbookPart, part, xlsx::kRelWorksheet));
-        WriteSheet(pkg, model, i);
+        if (streamed.empty()) {
+            TXmlWriter& w = pkg.BeginPart(part, xlsx::kCtWorksheet);
+            WriteSheetStart(w, *model.Sheets[i]);
+            WriteSheetRows(w, model.Sheets[i]->Cells);
+            WriteSheetEnd(w, *model.Sheets[i]);
+            pkg.EndPart();
+        } else {
+            // Written while its rows were made: its directory record takes this place.
+            pkg.AddOverride(part, xlsx::kCtWorksheet);
+            zip.ListEntry(part);
+        }
         for (const auto& rel : model.Sheets[i]->KeptRels) pkg.AddKeptRelationship(part, rel, true);
     }
     if (!model.SST.Empty()) {
@@ -275,10 +292,11 @@ void TXLSWriteXLSX::WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& mode
     pkg.EndPart();
 }
 
-void TXLSWriteXLSX::WriteSheet(TOpcPackageWriter& pkg, const TXc12Manager& model, std::size_t index) {
-    const TXc12DataWorksheet& sheet = *model.Sheets[index];
-    std::string part = "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml";
-    TXmlWriter& w = pkg.BeginPart(part, xlsx::kCtWorksheet);
+std::string TXLSWriteXLSX::SheetPartName(std::size_t index) {
+    return "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml";
+}
+
+void TXLSWriteXLSX::WriteSheetStart(TXmlWriter& w, const TXc12DataWorksheet& sheet) {
     if (sheet.Extras.RootAttributes.empty()) {
         w.StartElement("worksheet", TXmlAttributes().Add("xmlns", xlsx::kNsMain).Add("xmlns:r", xlsx::kNsRelationships));
     } else {
@@ -319,10 +337,15 @@ void TXLSWriteXLSX::WriteSheet(TOpcPackageWriter& pkg, const TXc12Manager& model
         }
         w.EndElement("cols");
     }
-    WriteSheetData(w, sheet, model.SST);
-    if (read) {
+    w.StartElement("sheetData");
+}
+
+void TXLSWriteXLSX::WriteSheetEnd(TXmlWriter& w, const TXc12DataWorksheet& sheet) {
+    w.EndElement("sheetData");
+    if (sheet.Extras.Read) {
         w.KeptXml(sheet.Extras.AfterSheetData);
     } else {
+        const TXc12SheetLook& look = sheet.Look;
         if (!look.AutoFilter.Empty()) w.EmptyElement("autoFilter", TXmlAttributes().Add("ref", RangeRef(look.AutoFilter)));
         w.EmptyElement("pageMargins", TXmlAttributes()
                                           .AddNumber("left", 0.7)
@@ -333,16 +356,14 @@ void TXLSWriteXLSX::WriteSheet(TOpcPackageWriter& pkg, const TXc12Manager& model
                                           .AddNumber("footer", 0.3));
     }
     w.EndElement("worksheet");
-    pkg.EndPart();
 }
 
-void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& sheet, const TXc12DataSST& sst) {
+void TXLSWriteXLSX::WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells) {
     const TColumnNames& cols = ColumnNames();
-    w.StartElement("sheetData");
-    TXLSCellMMU::TRowIterator rows(sheet.Cells);
+    TXLSCellMMU::TRowIterator rows(cells);
     TXLSCellMMU::TRowView v;
     TXLSCell c;
-    const bool hasMeta = sheet.Cells.HasMeta();
+    const bool hasMeta = cells.HasMeta();
     while (rows.Next(v)) {
         const TXLSRowRecord& rec = v.Rec;
         if (v.Begin == v.End && rec.Height == XLS_DEFAULT_ROW_HEIGHT && rec.Style == 0 && (rec.Flags & ~rfPresent) == 0 &&
@@ -396,7 +417,7 @@ void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& shee
                 LIT(p, "\" ");
             }
             // Metadata a read cell carried (its text is bounded by the reader).
-            const TXLSCellMeta* meta = hasMeta ? sheet.Cells.Meta(c.Col, v.Row) : nullptr;
+            const TXLSCellMeta* meta = hasMeta ? cells.Meta(c.Col, v.Row) : nullptr;
             if (meta) {
                 if (meta->Cm) {
                     LIT(p, "cm=\"");
@@ -451,7 +472,7 @@ void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& shee
                 LIT(p, "</v>\r</c>\r");
                 break;
             case TXLSCellType::Formula: {
-                const TXLSFormula* f = sheet.Cells.Formula(c.Col, v.Row);
+                const TXLSFormula* f = cells.Formula(c.Col, v.Row);
                 TXLSFormula empty;
                 if (!f) f = &empty;
                 switch (f->ResultType) {
@@ -493,7 +514,6 @@ void TXLSWriteXLSX::WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& shee
         LIT(p, "</row>\r");
         w.Advance(p);
     }
-    w.EndElement("sheetData");
 }
 
 namespace {

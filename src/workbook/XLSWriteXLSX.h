@@ -21,13 +21,21 @@ public:
     // Writes the whole package into stream; any error ends the write and is
     // raised (the partly written file stays).
     void Write(TXc12Manager& model, TXLSFileStream& stream);
+    // The same into an open zip; sheets with a StreamedPart were written ahead into it
+    // (their entries are listed here, in sheet order).
+    void Write(TXc12Manager& model, TXLSZipArchive& zip);
+
+    // A worksheet part in three pieces: everything before the rows (the dimension
+    // included), rows of a cell store, and everything after them.
+    static std::string SheetPartName(std::size_t index);
+    static void WriteSheetStart(TXmlWriter& w, const TXc12DataWorksheet& sheet);
+    static void WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells);
+    static void WriteSheetEnd(TXmlWriter& w, const TXc12DataWorksheet& sheet);
 
 private:
     void WriteCore(TOpcPackageWriter& pkg, const TXc12Manager& model);
     void WriteApp(TOpcPackageWriter& pkg, const TXc12Manager& model);
     void WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& model);
-    void WriteSheet(TOpcPackageWriter& pkg, const TXc12Manager& model, std::size_t index);
-    void WriteSheetData(TXmlWriter& w, const TXc12DataWorksheet& sheet, const TXc12DataSST& sst);
     void WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSST& sst);
     void WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& model, const std::vector<std::string>& sheetIds,
                        const std::map<std::string, std::string>& keptIds);

@@ -241,6 +241,11 @@ void TXLSZipArchive::Worker(int) {
 
 void TXLSZipArchive::Submit() {
     if (FCurLen == 0) return;
+    if (FCapture) {
+        FCapture->append(FCur->In.data(), FCurLen);
+        FCurLen = 0;
+        return;
+    }
     std::unique_lock<std::mutex> lock(FMutex);
     if (FError) {
         FCurLen = 0;
@@ -379,13 +384,142 @@ void TXLSZipArchive::WriteRawEntry(const std::string& name, std::uint16_t method
     if (written != compressedSize) throw Exception("The part \"" + e.Name + "\" is shorter than its stated size");
 }
 
+void TXLSZipArchive::BeginEntry(const std::string& name, std::size_t prefixRoom) {
+    BeginEntry(name);
+    TEntry& e = FEntries.back();
+    e.PrefixRoom = prefixRoom;
+    e.Listed = false;
+    std::vector<char> room(prefixRoom);
+    FStream.Write(room.data(), room.size());
+}
+
+void TXLSZipArchive::BeginCapture(std::string& text) {
+    Submit();
+    FCapture = &text;
+}
+
+void TXLSZipArchive::EndCapture() {
+    Submit();
+    FCapture = nullptr;
+}
+
+bool TXLSZipArchive::HasEntry(const std::string& name) const {
+    std::string upper = XLSUpperCase(ZipName(name));
+    for (const auto& u : FUpperNames)
+        if (u == upper) return true;
+    return false;
+}
+
+namespace {
+// Deflate blocks bit by bit (least significant bit first, as deflate packs them).
+struct TBitOut {
+    std::string& Out;
+    std::uint32_t Acc = 0;
+    int Bits = 0;
+    void Put(std::uint32_t v, int n) {
+        Acc |= v << Bits;
+        Bits += n;
+        while (Bits >= 8) {
+            Out += static_cast<char>(Acc & 0xFF);
+            Acc >>= 8;
+            Bits -= 8;
+        }
+    }
+    void Align() {
+        if (Bits > 0) Put(0, 8 - Bits);
+    }
+    // A stored block, not final: header, byte boundary, length, its complement, the bytes.
+    void Stored(const char* data, std::size_t n) {
+        Put(0, 3);
+        Align();
+        Put(static_cast<std::uint32_t>(n & 0xFFFF), 16);
+        Put(static_cast<std::uint32_t>(~n & 0xFFFF), 16);
+        Out.append(data, n);
+    }
+    // An empty block with the fixed codes, not final: 10 bits (header, end-of-block code 0).
+    void EmptyFixed() {
+        Put(2, 3);
+        Put(0, 7);
+    }
+};
+// Bytes of k empty fixed blocks and one empty stored block, from a byte boundary.
+std::size_t PadBytes(int k) { return (10 * static_cast<std::size_t>(k) + 3 + 7) / 8 + 4; }
+}  // namespace
+
+bool TXLSZipArchive::StoredBlocks(const std::string& text, std::size_t size, std::string& out) {
+    out.clear();
+    TBitOut bits{out};
+    std::size_t pos = 0;
+    do {
+        std::size_t n = std::min<std::size_t>(text.size() - pos, 65535);
+        bits.Stored(text.data() + pos, n);
+        pos += n;
+    } while (pos < text.size());
+    if (out.size() > size) return false;
+    std::size_t rest = size - out.size();
+    // Empty stored blocks take 5 bytes; 6, 7 and 9 (1, 2 or 3 empty fixed blocks before
+    // one) make up every remainder from 13 bytes on.
+    int shift[5][2] = {{-1, -1}, {1, -1}, {2, -1}, {1, 2}, {3, -1}};
+    const int* sh = shift[rest % 5];
+    std::size_t need = 0;
+    for (int i = 0; i < 2; ++i)
+        if (sh[i] >= 0) need += PadBytes(sh[i]);
+    if (rest < need || (rest - need) % 5 != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (sh[i] < 0) continue;
+        for (int k = 0; k < sh[i]; ++k) bits.EmptyFixed();
+        bits.Stored(nullptr, 0);
+    }
+    for (std::size_t k = 0; k < (rest - need) / 5; ++k) bits.Stored(nullptr, 0);
+    return out.size() == size;
+}
+
+void TXLSZipArchive::EndEntryWithPrefix(const std::string& prefix) {
+    if (!FInEntry) return;
+    FInEntry = false;
+    Submit();
+    WaitWritten();
+    RethrowWorkerError();
+    TEntry& e = FEntries.back();
+    std::string blocks;
+    std::uint64_t room = e.PrefixRoom;
+    if (!StoredBlocks(prefix, static_cast<std::size_t>(room), blocks))
+        throw Exception("The start of the part \"" + e.Name + "\" does not fit the room kept for it");
+    FStream.WriteAt(e.Offset + 30 + e.Name.size(), blocks.data(), blocks.size());
+    static const unsigned char kFinal[2] = {0x03, 0x00};
+    FStream.Write(kFinal, 2);
+    std::uint32_t head = crc32_gzip_refl(0, reinterpret_cast<const std::uint8_t*>(prefix.data()), prefix.size());
+    e.Method = 8;
+    e.Crc = static_cast<std::uint32_t>(crc32_combine(head, FCrc, static_cast<z_off_t>(FIn)));
+    e.Size = prefix.size() + FIn;
+    e.CompSize = room + FOut + 2;
+    if (e.Size > kMax32 || e.CompSize > kMax32)
+        throw Exception("The part \"" + e.Name + "\" is too large for a zip archive (over 4 GB)");
+    WriteLocalHeader(e, false);
+}
+
+void TXLSZipArchive::ListEntry(const std::string& name) {
+    std::string n = ZipName(name);
+    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        if (FEntries[i].Name != n) continue;
+        TEntry e = FEntries[i];
+        e.Listed = true;
+        FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(i));
+        FEntries.push_back(e);
+        return;
+    }
+}
+
 void TXLSZipArchive::Close() {
     if (FClosed) return;
     EndEntry();
     FClosed = true;
     std::uint64_t cdStart = FStream.Position();
     std::vector<unsigned char> b;
+    std::size_t listed = 0;
     for (const TEntry& e : FEntries) {
+        if (!e.Listed) continue;
+        ++listed;
         b.clear();
         Put32(b, 0x02014B50);
         Put16(b, 20);
@@ -413,8 +547,8 @@ void TXLSZipArchive::Close() {
     Put32(b, 0x06054B50);
     Put16(b, 0);
     Put16(b, 0);
-    Put16(b, static_cast<std::uint16_t>(FEntries.size()));
-    Put16(b, static_cast<std::uint16_t>(FEntries.size()));
+    Put16(b, static_cast<std::uint16_t>(listed));
+    Put16(b, static_cast<std::uint16_t>(listed));
     Put32(b, static_cast<std::uint32_t>(cdEnd - cdStart));
     Put32(b, static_cast<std::uint32_t>(cdStart));
     Put16(b, 0);

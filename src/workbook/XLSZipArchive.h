@@ -67,6 +67,24 @@ public:
     void Close();
     bool InEntry() const { return FInEntry; }
 
+    // An entry whose first bytes are known only at its end (a sheet streamed while its
+    // rows are made, whose dimension comes first): BeginEntry with room for them left
+    // free after the local header, then the rest as usual, and EndEntryWithPrefix. Such
+    // an entry is left out of the central directory until ListEntry names it, so its
+    // record takes the place the package's order gives it (and a dropped one none).
+    void BeginEntry(const std::string& name, std::size_t prefixRoom);
+    void EndEntryWithPrefix(const std::string& prefix);
+    void ListEntry(const std::string& name);
+    // Whether an entry of that name (ignoring case) was begun.
+    bool HasEntry(const std::string& name) const;
+    // Bytes written to the current buffer go to text instead of the deflate workers
+    // until EndCapture (the prefix above is made with the same serializer).
+    void BeginCapture(std::string& text);
+    void EndCapture();
+    // Non-final deflate blocks of exactly size bytes that inflate to text; false when
+    // size cannot be met (from 5 bytes a 65535-byte piece of text, plus 13, on it always can).
+    static bool StoredBlocks(const std::string& text, std::size_t size, std::string& out);
+
     // Buffer of the entry being written: callers may fill it directly.
     char* BufPos() { return FCur->In.data() + FCurLen; }
     std::size_t BufFree() const { return kBufSize - FCurLen; }
@@ -87,6 +105,8 @@ private:
         std::uint64_t Size = 0;
         std::uint16_t Method = 8;
         std::uint16_t Time = 0, Date = 0;
+        std::uint64_t PrefixRoom = 0;  // see BeginEntry(name, prefixRoom)
+        bool Listed = true;
     };
     struct TBuf {
         std::vector<char> In, Out;
@@ -108,6 +128,7 @@ private:
     std::vector<std::string> FUpperNames;
     bool FInEntry = false;
     bool FClosed = false;
+    std::string* FCapture = nullptr;
 
     // The entry being written.
     std::uint32_t FCrc = 0;

@@ -61,4 +61,7 @@ public:
     // place of the groups the model owns; empty for a sheet the program added
     // (the .xls writer then uses the default sheet records).
     std::vector<TXLSBiffRecord> BiffRecords;
+    // The worksheet part this sheet was written to while its rows were made (a new
+    // .xlsx file written as it fills); empty otherwise. Its cells are then gone.
+    std::string StreamedPart;
 };

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "db/UniConnection.h"
+#include "db/UniProvider.h"
+#include "db/UniQuery.h"
 #include "engine/DirectExcelWriter.h"
 #include "platform/Folders.h"
 #include "support/TestSupport.h"
@@ -209,4 +212,115 @@ with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(msg.rfind(path + " is not a valid .xlsx file (the part \"xl/media/image1.png\" would inflate to 41943040 bytes from ", 0), 0u) << msg;
     EXPECT_NE(msg.find(", more than 200 times its compressed size); move it away or choose another file name"), std::string::npos) << msg;
     EXPECT_EQ(ReadFile(path), before);
+}
+
+// A new .xlsx file is written while it fills (rows go to the file on another thread, a
+// piece at a time); an existing one is built whole first. Both ways give the same parts
+// with the same bytes and so the same cells, for every field kind, NULLs, long and odd
+// texts, follow-on sheets and the sheet look.
+TEST(DirectExcelWriter, WritingWhileFillingGivesTheSameFileAsWritingAtTheEnd) {
+    const TPgServer pg = PostgresServer();
+    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
+    std::string psql = "psql -q -v ON_ERROR_STOP=1 " + ShellQuote(pg.Conn) + " -c ";
+    // Every tenth value of a column is NULL, at another row per column.
+    ASSERT_EQ(testsupport::Run(psql + ShellQuote(
+                             "drop table if exists every_kind; create table every_kind as select"
+                             " case when g % 10 <> 0 then g end as id,"
+                             " case when g % 10 <> 1 then (g % 30000 - 15000)::int2 end as i2,"
+                             " case when g % 10 <> 2 then g * 7919 end as i4,"
+                             " case when g % 10 <> 3 then g::int8 * 100000000007 end as i8,"
+                             " case when g % 10 <> 4 then (g / 7.0)::float4 end as f4,"
+                             " case when g % 10 <> 5 then g * 1.000001 / 3 end::float8 as f8,"
+                             " case when g % 10 <> 6 then (g * 12.345)::numeric(14,3) end as num,"
+                             " case when g % 10 <> 7 then g::numeric * 1e20 end as bignum,"
+                             " case when g % 10 <> 8 then (g * 1.5)::numeric::money end as cash,"
+                             " case when g % 10 <> 9 then g % 3 = 0 end as flag,"
+                             " case when g % 11 <> 0 then 'text ' || (g % 997) || case when g % 5 = 0 then ' &<>\"''' else '' end end as txt,"
+                             " case when g % 11 <> 1 then ('v' || g)::varchar(20) end as vc,"
+                             " case when g % 11 <> 2 then ('c' || g % 13)::char(6) end as ch,"
+                             " case when g % 11 <> 3 then date '2020-01-01' + g end as d,"
+                             " case when g % 11 <> 4 then time '00:00:00' + g * interval '17 second' end as t,"
+                             " case when g % 11 <> 5 then timestamp '2001-02-03 04:05:06' + g * interval '1 hour 1 second' end as ts,"
+                             " case when g % 11 <> 6 then timestamptz '2001-02-03 04:05:06+02' + g * interval '1 minute' end as tstz,"
+                             " case when g % 11 <> 7 then g * interval '1 minute' end as iv,"
+                             " case when g % 11 <> 8 then decode(lpad(to_hex(g), 8, '0'), 'hex') end as bin,"
+                             " case when g % 11 <> 9 then md5(g::text)::uuid end as id2,"
+                             " case when g = 5 then repeat('x', 40000) when g = 6 then '  _x0041_ blank' when g = 7 then"
+                             " 'ñandú €' end as odd"
+                             " from generate_series(1, 8500) g;") +
+                      " 2>&1"),
+              0);
+    TUniConnection c;
+    c.ProviderName = "PostgreSQL";
+    c.Server = pg.Host;
+    c.Port = std::stoi(pg.Port);
+    c.Database = pg.Db;
+    c.Username = pg.User;
+    c.Password = pg.Password;
+    c.Connect();
+    TempDir dir;
+    TSheetLook look;
+    look.HeaderStyle = look.FreezeHeader = look.AutoFilter = look.FitColumns = look.DateCells = look.NumberFormats = true;
+    for (bool withLook : {false, true}) {
+        for (bool stream : {false, true}) {
+            TUniQuery q(&c);
+            q.SQL = "select * from every_kind order by 1";
+            q.ReadAhead = true;
+            q.Open();
+            std::vector<std::string> names;
+            TFieldTypeMap types;
+            std::map<std::string, int> scales;
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                const TFieldDef& f = q.Cursor()->Fields()[static_cast<size_t>(i)];
+                names.push_back(f.Name);
+                types[f.Name] = f.DataType;
+                scales[f.Name] = f.Scale;
+            }
+            TDirectExcelWriter w;
+            w.StreamNewFiles = stream;
+            w.SetPath(dir.File(std::string(withLook ? "look" : "plain") + (stream ? "-stream" : "-whole") + ".xlsx"));
+            w.SetSheetName("Kinds");
+            w.SetRecordLimit(4000);  // 3999 rows of 21 columns (some NULL) a sheet: written in two pieces
+            w.SetSaveType("Replace");
+            w.SetSourceFields(names, types);
+            w.SetSourceScales(scales);
+            if (withLook) w.SetSheetLook(look);
+            w.BeforeWork();
+            EXPECT_EQ(w.Workbook()->Streaming(), stream);
+            TNativeValue v;
+            for (; !q.Eof(); q.Next()) {
+                w.BeginRecord();
+                for (int i = 0; i < q.FieldCount(); ++i) {
+                    q.Cursor()->Native(i, v);
+                    w.SetNative(i, v);
+                }
+                w.Write();
+            }
+            // The full sheets went to the file while the rows were read.
+            EXPECT_EQ(w.Workbook()->Items(0).Data().StreamedPart, stream ? "xl/worksheets/sheet1.xml" : "");
+            EXPECT_EQ(w.Workbook()->Items(1).Data().StreamedPart, stream ? "xl/worksheets/sheet2.xml" : "");
+            w.AfterWork();
+        }
+    }
+    for (const char* name : {"plain", "look"}) {
+        std::string out;
+        // The same parts in the same order with the same bytes, and the same cells to openpyxl.
+        ASSERT_EQ(RunPython(R"PY(
+import sys, zipfile, openpyxl
+a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])
+assert a.namelist() == b.namelist(), (a.namelist(), b.namelist())
+for n in a.namelist():
+    assert a.read(n) == b.read(n), n
+def cells(path):
+    wb = openpyxl.load_workbook(path)
+    return [(ws.title, [r for r in ws.iter_rows(values_only=True)]) for ws in wb.worksheets]
+ca, cb = cells(sys.argv[1]), cells(sys.argv[2])
+assert ca == cb
+print(len(ca), sum(len(r) for _, r in ca), sorted(set(type(v).__name__ for _, rows in ca for r in rows for v in r)))
+)PY",
+                            {dir.File(std::string(name) + "-whole.xlsx"), dir.File(std::string(name) + "-stream.xlsx")}, &out),
+                  0)
+            << out;
+        EXPECT_EQ(out.substr(0, 9), "3 8503 ['") << out;  // three sheets, 8500 rows and their headers
+    }
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <filesystem>
 
@@ -479,3 +481,33 @@ TEST_F(XlsxWriterTest, WorkbookWithoutSheetsIsRefused) {
 }
 
 }  // namespace
+
+// The start of a part written last into the room kept for it: plain deflate blocks of
+// exactly the room's size that inflate to the text, whatever the remainder.
+TEST(XlsxZip, StoredBlocksFillTheRoomExactly) {
+    for (std::size_t length : {0u, 7u, 300u, 70000u}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+        std::size_t least = length + 5 * (length / 65535 + 1) + 13;
+        for (std::size_t room = least; room < least + 12; ++room) {
+            std::string blocks;
+            ASSERT_TRUE(TXLSZipArchive::StoredBlocks(text, room, blocks)) << length << " " << room;
+            ASSERT_EQ(blocks.size(), room);
+            blocks += std::string("\x03\x00", 2);  // the final empty block
+            z_stream z{};
+            ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+            std::string out(length + 16, '\0');
+            z.next_in = reinterpret_cast<Bytef*>(blocks.data());
+            z.avail_in = static_cast<uInt>(blocks.size());
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << length << " " << room;
+            EXPECT_EQ(z.avail_in, 0u);
+            out.resize(z.total_out);
+            EXPECT_EQ(out, text);
+            inflateEnd(&z);
+        }
+    }
+    std::string blocks;
+    EXPECT_FALSE(TXLSZipArchive::StoredBlocks("abc", 3 + 5 + 3, blocks));  // no way to make 3 bytes more
+}

@@ -49,18 +49,30 @@ std::string FirstWord(const std::string& sql) {
 
 enum TConversion { cvNone, cvTrim, cvBoolean, cvBytea, cvMoney };
 
+}  // namespace
+
 class TPostgresCursor : public TProviderCursor {
 public:
     // A cursor over a named server-side cursor (name not empty) or over one whole result.
     TPostgresCursor(TPostgresUniProvider* owner, std::string name, unsigned transaction, const TCursorOptions& options)
-        : FOwner(owner), FName(std::move(name)), FTransaction(transaction), FTrim(options.TrimFixedChar) {
+        : FOwner(owner), FName(std::move(name)), FTransaction(transaction), FTrim(options.TrimFixedChar),
+          FReadAhead(options.ReadAhead) {
         FFetchSize = options.FetchRows > 0 ? options.FetchRows : 50;
-        if (!FName.empty()) FFetchSql = "FETCH FORWARD " + std::to_string(FFetchSize) + " FROM " + FName;
     }
 
     ~TPostgresCursor() override {
+        FOwner->ForgetAhead(this);
         if (FResult) PQclear(FResult);
+        if (FAhead) PQclear(FAhead);
         if (!FName.empty()) FOwner->CursorClosed(FName, FTransaction);
+    }
+
+    // The FETCH sent ahead is answered now (another statement needs the connection):
+    // its result waits in the cursor until its rows are wanted.
+    void SettleAhead(PGresult* result, std::string error) {
+        FAhead = result;
+        FAheadError = std::move(error);
+        FAheadSettled = true;
     }
 
     void StartFetching() {
@@ -157,12 +169,42 @@ private:
         std::string Buffer;
     };
 
+    std::string FetchSql(int rows) const { return "FETCH FORWARD " + std::to_string(rows) + " FROM " + FName; }
+
     void FetchBatch() {
         if (FResult) PQclear(FResult);
         FResult = nullptr;
-        FResult = FOwner->Exec(FFetchSql);
+        int asked = FAskedAhead;
+        if (asked > 0) {
+            FAskedAhead = 0;
+            if (!FAheadSettled) FOwner->ReceiveAhead(this);
+            FAheadSettled = false;
+            FResult = FAhead;
+            FAhead = nullptr;
+            if (!FResult) throw Exception(FAheadError);
+        } else {
+            asked = FFetchSize;
+            FResult = FOwner->Exec(FetchSql(asked));
+        }
         FRows = PQntuples(FResult);
-        FLast = FRows < FFetchSize;  // a short batch is the last one
+        FLast = FRows < asked;  // a short batch is the last one
+        if (FReadAhead && !FLast) AskAhead(asked);
+    }
+
+    // An export reads every row: the next batch is asked for before this one is used, so
+    // the server produces it meanwhile, and batches grow (round trips cost more than rows)
+    // up to about kAheadBytes of text.
+    void AskAhead(int asked) {
+        static constexpr int kMaxAheadRows = 16384;
+        static constexpr std::size_t kAheadBytes = 8u << 20;
+        std::size_t rowBytes = 16;
+        for (int i = 0, n = PQnfields(FResult); i < n; ++i) rowBytes += static_cast<std::size_t>(PQgetlength(FResult, 0, i)) + 8;
+        int next = asked;
+        if (asked < kMaxAheadRows) {
+            next = std::min(asked * 4, kMaxAheadRows);
+            next = std::max(asked, std::min(next, static_cast<int>(kAheadBytes / rowBytes)));
+        }
+        if (FOwner->SendAhead(this, FetchSql(next))) FAskedAhead = next;
     }
 
     void Describe() {
@@ -187,8 +229,13 @@ private:
     std::string FName;
     unsigned FTransaction;
     bool FTrim;
-    std::string FFetchSql;
+    bool FReadAhead;
     int FFetchSize = 50;
+    // The FETCH sent ahead: rows asked for (0: none), and its result once settled.
+    int FAskedAhead = 0;
+    bool FAheadSettled = false;
+    PGresult* FAhead = nullptr;
+    std::string FAheadError;
     PGresult* FResult = nullptr;
     int FRow = -1;
     int FRows = 0;
@@ -198,8 +245,6 @@ private:
     std::vector<TFieldDef> FFields;
     std::vector<TSlot> FSlots;
 };
-
-}  // namespace
 
 TFieldType TPostgresUniProvider::KindOfType(unsigned oid, int modifier, TFieldDef& def) {
     struct TType { unsigned Oid; const char* Name; TFieldType Kind; };
@@ -261,7 +306,58 @@ void TPostgresUniProvider::Connect(const TConnectParams& params) {
     FOwnTransactionCursors = 0;
 }
 
+bool TPostgresUniProvider::SendAhead(TPostgresCursor* cursor, const std::string& sql) {
+    SettleAhead();
+    if (!FConn || !PQsendQuery(FConn, sql.c_str())) return false;  // the next FETCH then runs as usual
+    FAheadCursor = cursor;
+    return true;
+}
+
+namespace {
+// All results of the statement sent last; the first error wins.
+PGresult* CollectResult(PGconn* conn) {
+    PGresult* kept = nullptr;
+    while (PGresult* r = PQgetResult(conn)) {
+        bool failed = PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK;
+        if (!kept || (failed && PQresultStatus(kept) == PGRES_TUPLES_OK)) {
+            if (kept) PQclear(kept);
+            kept = r;
+        } else {
+            PQclear(r);
+        }
+    }
+    return kept;
+}
+}  // namespace
+
+void TPostgresUniProvider::ReceiveAhead(TPostgresCursor* cursor) {
+    if (FAheadCursor != cursor) {
+        cursor->SettleAhead(nullptr, "Connection is not connected");
+        return;
+    }
+    SettleAhead();
+}
+
+void TPostgresUniProvider::SettleAhead() {
+    if (!FAheadCursor) return;
+    TPostgresCursor* cursor = FAheadCursor;
+    FAheadCursor = nullptr;
+    PGresult* r = CollectResult(FConn);
+    if (r && PQresultStatus(r) == PGRES_TUPLES_OK) {
+        cursor->SettleAhead(r, {});
+        return;
+    }
+    std::string message = ResultMessage(r);
+    if (r) PQclear(r);
+    cursor->SettleAhead(nullptr, message);
+}
+
+void TPostgresUniProvider::ForgetAhead(TPostgresCursor* cursor) {
+    if (FAheadCursor == cursor) SettleAhead();
+}
+
 void TPostgresUniProvider::Disconnect() {
+    FAheadCursor = nullptr;
     if (FConn) {
         PQfinish(FConn);
         FConn = nullptr;
@@ -289,6 +385,7 @@ std::string TPostgresUniProvider::ResultMessage(const PGresult* result) const {
 
 PGresult* TPostgresUniProvider::Exec(const std::string& sql) {
     if (!FConn) throw Exception("Connection is not connected");
+    SettleAhead();
     TResult r(PQexec(FConn, sql.c_str()));
     ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
@@ -302,6 +399,7 @@ void TPostgresUniProvider::Command(const std::string& sql) {
 
 void TPostgresUniProvider::CursorClosed(const std::string& name, unsigned transaction) {
     if (!Connected()) return;
+    SettleAhead();
     try {
         if (PQtransactionStatus(FConn) == PQTRANS_INTRANS) TResult(PQexec(FConn, ("CLOSE " + name).c_str()));
         if (transaction == 0 || transaction != FOwnTransaction) return;
@@ -320,6 +418,7 @@ void TPostgresUniProvider::CursorClosed(const std::string& name, unsigned transa
 
 std::unique_ptr<TProviderCursor> TPostgresUniProvider::Execute(const std::string& sql, const TCursorOptions& options) {
     if (!FConn) throw Exception("Connection is not connected");
+    SettleAhead();
     // Our transaction was ended by a statement of the user (COMMIT): its cursors are gone.
     if (FOwnTransaction && PQtransactionStatus(FConn) == PQTRANS_IDLE) {
         FOwnTransaction = 0;
@@ -383,6 +482,7 @@ std::unique_ptr<TProviderCursor> TPostgresUniProvider::Execute(const std::string
 
 std::int64_t TPostgresUniProvider::CountRows(const std::string& sql) {
     if (!FConn) throw Exception("Connection is not connected");
+    SettleAhead();
     // Inside a transaction a failing count must not abort it (open cursors read in it).
     bool savepoint = PQtransactionStatus(FConn) == PQTRANS_INTRANS;
     if (savepoint) Command("SAVEPOINT sheetmere_count");
@@ -402,6 +502,7 @@ std::int64_t TPostgresUniProvider::CountRows(const std::string& sql) {
 std::vector<std::string> TPostgresUniProvider::GetTables(const std::string& catalog, const std::string& schema,
                                                          const std::string& tableType) {
     if (!FConn) throw Exception("Connection is not connected");
+    SettleAhead();
     std::string type;
     for (char c : tableType) type += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const char* kinds = type.empty() ? "{r,p,f,v,m}" : type == "TABLE" ? "{r,p,f}" : type == "VIEW" ? "{v,m}" : nullptr;

@@ -1,11 +1,14 @@
 #pragma once
 // The PostgreSQL provider of the access layer, over libpq. Queries that return rows are
-// read through a server-side cursor, FetchRows rows per round trip; a cursor needs a
+// read through a server-side cursor, FetchRows rows per round trip (an export reading
+// every row asks for the next batch ahead, in growing batches); a cursor needs a
 // transaction, so one is begun when none is open and committed when the last cursor
 // that needed it closes.
 #include <libpq-fe.h>
 
 #include "db/UniProvider.h"
+
+class TPostgresCursor;
 
 class TPostgresUniProvider : public TProviderConnection {
 public:
@@ -24,13 +27,20 @@ public:
     PGresult* Exec(const std::string& sql);
     void Command(const std::string& sql);
     void CursorClosed(const std::string& name, unsigned transaction);
+    // Read-ahead: one FETCH may be in flight on the connection at a time. Anything else
+    // that uses the connection first settles it (its result goes to its cursor).
+    bool SendAhead(TPostgresCursor* cursor, const std::string& sql);
+    void ReceiveAhead(TPostgresCursor* cursor);
+    void ForgetAhead(TPostgresCursor* cursor);
 
     // The field kind of a column type.
     static TFieldType KindOfType(unsigned oid, int modifier, TFieldDef& def);
 
 private:
     std::string ResultMessage(const PGresult* result) const;
+    void SettleAhead();
     PGconn* FConn = nullptr;
+    TPostgresCursor* FAheadCursor = nullptr;
     // The transaction we began for cursors (0: none) and how many cursors use it.
     unsigned FOwnTransaction = 0;
     unsigned FTransactionSerial = 0;

@@ -1,0 +1,117 @@
+#include "workbook/XLSXStreamWriter.h"
+
+#include "base/Exception.h"
+#include "workbook/XLSWriteXLSX.h"
+#include "workbook/XLSXNames.h"
+
+namespace {
+// Pieces waiting for the thread: enough to keep it busy, few enough to bound memory.
+constexpr std::size_t kMaxJobs = 4;
+}  // namespace
+
+TXLSXStreamWriter::TXLSXStreamWriter(const std::string& path)
+    : FOut(path, 0666), FFile(FOut.Fd(), path), FZip(FFile), FThread([this] { Run(); }) {}
+
+TXLSXStreamWriter::~TXLSXStreamWriter() { Stop(); }
+
+void TXLSXStreamWriter::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FQuit = true;
+    }
+    FCond.notify_all();
+    if (FThread.joinable()) FThread.join();
+}
+
+void TXLSXStreamWriter::Run() {
+    for (;;) {
+        std::unique_ptr<TXLSCellMMU> job;
+        {
+            std::unique_lock<std::mutex> lock(FMutex);
+            FCond.wait(lock, [this] { return FQuit || !FJobs.empty(); });
+            if (FJobs.empty()) return;
+            job = std::move(FJobs.front());
+            FJobs.pop_front();
+            FBusy = true;
+        }
+        FCond.notify_all();
+        try {
+            if (!FError) TXLSWriteXLSX::WriteSheetRows(*FXml, *job);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(FMutex);
+            if (!FError) FError = std::current_exception();
+        }
+        job.reset();  // the rows' memory goes here, off the filling thread
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FBusy = false;
+        }
+        FCond.notify_all();
+    }
+}
+
+void TXLSXStreamWriter::Drain() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FCond.wait(lock, [this] { return FJobs.empty() && !FBusy; });
+    if (FError) std::rethrow_exception(FError);
+}
+
+void TXLSXStreamWriter::Stream(TXc12DataWorksheet& sheet, std::size_t columns) {
+    if (FSheet != &sheet) {
+        EndSheet();
+        Drain();
+        std::string part = TXLSWriteXLSX::SheetPartName(FStreamed++);
+        while (FZip.HasEntry(part)) part = TXLSWriteXLSX::SheetPartName(FStreamed++);
+        // Room for the declaration, the worksheet tag, dimension, views and one col
+        // element per column, and the deflate blocks' own bytes.
+        FRoom = 1024 + 96 * (columns + 1);
+        FZip.BeginEntry(part, FRoom);
+        FXml = std::make_unique<TXmlWriter>(FZip);
+        FSheet = &sheet;
+        sheet.StreamedPart = part;
+    }
+    auto rows = std::make_unique<TXLSCellMMU>();
+    rows->Swap(sheet.Cells);
+    std::unique_lock<std::mutex> lock(FMutex);
+    FCond.wait(lock, [this] { return FJobs.size() < kMaxJobs || FError; });
+    if (FError) std::rethrow_exception(FError);
+    FJobs.push_back(std::move(rows));
+    lock.unlock();
+    FCond.notify_all();
+}
+
+void TXLSXStreamWriter::EndSheet() {
+    if (!FSheet) return;
+    TXc12DataWorksheet& sheet = *FSheet;
+    if (sheet.Cells.HasCells()) {
+        auto rows = std::make_unique<TXLSCellMMU>();
+        rows->Swap(sheet.Cells);
+        std::lock_guard<std::mutex> lock(FMutex);
+        FJobs.push_back(std::move(rows));
+    }
+    FCond.notify_all();
+    Drain();
+    FSheet = nullptr;
+    TXLSWriteXLSX::WriteSheetEnd(*FXml, sheet);
+    FXml->Flush();
+    FXml.reset();
+    std::string start;
+    FZip.BeginCapture(start);
+    {
+        TXmlWriter w(FZip);
+        w.Declaration();
+        TXLSWriteXLSX::WriteSheetStart(w, sheet);
+        w.Flush();
+    }
+    FZip.EndCapture();
+    FZip.EndEntryWithPrefix(start);
+}
+
+void TXLSXStreamWriter::Finish(TXc12Manager& model) {
+    EndSheet();
+    TXLSWriteXLSX writer;
+    writer.Write(model, FZip);
+    FZip.Close();
+    FFile.Close();
+    FOut.Commit();
+}
