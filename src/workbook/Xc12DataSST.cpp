@@ -115,7 +115,10 @@ void TXc12DataSST::HashGrow() {
 }
 
 void TXc12DataSST::HashInsert(std::uint32_t hash, std::uint32_t index) {
-    if ((FHashUsed + 1) * 2 > FHash.size()) HashGrow();
+    // Up to three quarters full: linear probes stay within a cache line or two, and a
+    // table of millions of distinct texts (a large export) takes half the memory it
+    // would at half load, as does the moment it grows (old and new table at once).
+    if ((FHashUsed + 1) * 4 > FHash.size() * 3) HashGrow();
     std::size_t mask = FHash.size() - 1;
     std::size_t i = hash & mask;
     while (FHash[i]) i = (i + 1) & mask;
@@ -159,6 +162,9 @@ std::uint32_t TXc12DataSST::NewSlot(std::string_view text, std::uint32_t refs) {
         FEntries[index] = e;
     } else {
         index = static_cast<std::uint32_t>(FEntries.size());
+        // A large table gets room for millions of entries at once: mapped memory is only
+        // backed where entries are written, and no doubling holds old and new together.
+        if (index == FEntries.capacity() && index >= kReserveFrom && index < kReserveEntries) FEntries.reserve(kReserveEntries);
         FEntries.push_back(e);
     }
     ++FUsed;
@@ -300,5 +306,6 @@ const std::string* TXc12DataSST::RichXml(std::uint32_t index) const {
 }
 
 std::size_t TXc12DataSST::MemoryUsed() const {
-    return FChunkBytes + FEntries.capacity() * sizeof(TEntry) + FHash.capacity() * sizeof(std::uint64_t);
+    // Entries written, not the room mapped for them (backed only where written).
+    return FChunkBytes + FEntries.size() * sizeof(TEntry) + FHash.capacity() * sizeof(std::uint64_t);
 }

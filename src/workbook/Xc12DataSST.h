@@ -83,6 +83,8 @@ private:
         std::uint32_t Refs;  // kHole marks a hole
     };
     static constexpr std::uint32_t kHole = 0xFFFFFFFFu;
+    static constexpr std::size_t kReserveFrom = 1u << 16;
+    static constexpr std::size_t kReserveEntries = 1u << 25;
 
     std::uint32_t AddHashed(std::string_view text, std::uint32_t hash);
     std::uint32_t NewSlot(std::string_view text, std::uint32_t refs);
