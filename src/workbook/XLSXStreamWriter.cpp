@@ -26,6 +26,7 @@ void TXLSXStreamWriter::Stop() {
 void TXLSXStreamWriter::Run() {
     for (;;) {
         std::unique_ptr<TXLSCellMMU> job;
+        bool failed;
         {
             std::unique_lock<std::mutex> lock(FMutex);
             FCond.wait(lock, [this] { return FQuit || !FJobs.empty(); });
@@ -33,10 +34,11 @@ void TXLSXStreamWriter::Run() {
             job = std::move(FJobs.front());
             FJobs.pop_front();
             FBusy = true;
+            failed = FError != nullptr;
         }
         FCond.notify_all();
         try {
-            if (!FError) TXLSWriteXLSX::WriteSheetRows(*FXml, *job);
+            if (!failed) TXLSWriteXLSX::WriteSheetRows(*FXml, *job);
         } catch (...) {
             std::lock_guard<std::mutex> lock(FMutex);
             if (!FError) FError = std::current_exception();
@@ -56,25 +58,43 @@ void TXLSXStreamWriter::Drain() {
     if (FError) std::rethrow_exception(FError);
 }
 
+void TXLSXStreamWriter::Fail() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FError) FError = std::current_exception();
+}
+
+bool TXLSXStreamWriter::Failed() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FError != nullptr;
+}
+
 void TXLSXStreamWriter::Stream(TXc12DataWorksheet& sheet, std::size_t columns) {
-    if (FSheet != &sheet) {
-        EndSheet();
-        Drain();
-        std::string part = TXLSWriteXLSX::SheetPartName(FStreamed++);
-        while (FZip.HasEntry(part)) part = TXLSWriteXLSX::SheetPartName(FStreamed++);
-        // Room for the declaration, the worksheet tag, dimension, views and one col
-        // element per column, and the deflate blocks' own bytes.
-        FRoom = 1024 + 96 * (columns + 1);
-        FZip.BeginEntry(part, FRoom);
-        FXml = std::make_unique<TXmlWriter>(FZip);
-        FSheet = &sheet;
-        sheet.StreamedPart = part;
+    // After a failure the rows stay in the model and the error comes out of Finish, as a
+    // failed write of the workbook does; the rows being read are not to blame.
+    if (Failed()) return;
+    try {
+        if (FSheet != &sheet) {
+            EndSheet();
+            if (Failed()) return;
+            std::string part = TXLSWriteXLSX::SheetPartName(FStreamed++);
+            while (FZip.HasEntry(part)) part = TXLSWriteXLSX::SheetPartName(FStreamed++);
+            // Room for the declaration, the worksheet tag, dimension, views and one col
+            // element per column, and the deflate blocks' own bytes.
+            FRoom = 1024 + 96 * (columns + 1);
+            FZip.BeginEntry(part, FRoom);
+            FXml = std::make_unique<TXmlWriter>(FZip);
+            FSheet = &sheet;
+            sheet.StreamedPart = part;
+        }
+    } catch (...) {
+        Fail();
+        return;
     }
-    auto rows = std::make_unique<TXLSCellMMU>();
-    rows->Swap(sheet.Cells);
     std::unique_lock<std::mutex> lock(FMutex);
     FCond.wait(lock, [this] { return FJobs.size() < kMaxJobs || FError; });
-    if (FError) std::rethrow_exception(FError);
+    if (FError) return;
+    auto rows = std::make_unique<TXLSCellMMU>();
+    rows->Swap(sheet.Cells);
     FJobs.push_back(std::move(rows));
     lock.unlock();
     FCond.notify_all();
@@ -83,32 +103,40 @@ void TXLSXStreamWriter::Stream(TXc12DataWorksheet& sheet, std::size_t columns) {
 void TXLSXStreamWriter::EndSheet() {
     if (!FSheet) return;
     TXc12DataWorksheet& sheet = *FSheet;
-    if (sheet.Cells.HasCells()) {
-        auto rows = std::make_unique<TXLSCellMMU>();
-        rows->Swap(sheet.Cells);
-        std::lock_guard<std::mutex> lock(FMutex);
-        FJobs.push_back(std::move(rows));
-    }
-    FCond.notify_all();
-    Drain();
     FSheet = nullptr;
-    TXLSWriteXLSX::WriteSheetEnd(*FXml, sheet);
-    FXml->Flush();
-    FXml.reset();
-    std::string start;
-    FZip.BeginCapture(start);
-    {
-        TXmlWriter w(FZip);
-        w.Declaration();
-        TXLSWriteXLSX::WriteSheetStart(w, sheet);
-        w.Flush();
+    try {
+        if (sheet.Cells.HasCells() && !Failed()) {
+            auto rows = std::make_unique<TXLSCellMMU>();
+            rows->Swap(sheet.Cells);
+            std::lock_guard<std::mutex> lock(FMutex);
+            FJobs.push_back(std::move(rows));
+        }
+        FCond.notify_all();
+        Drain();
+        TXLSWriteXLSX::WriteSheetEnd(*FXml, sheet);
+        FXml->Flush();
+        FXml.reset();
+        std::string start;
+        FZip.BeginCapture(start);
+        {
+            TXmlWriter w(FZip);
+            w.Declaration();
+            TXLSWriteXLSX::WriteSheetStart(w, sheet);
+            w.Flush();
+        }
+        FZip.EndCapture();
+        FZip.EndEntryWithPrefix(start);
+    } catch (...) {
+        Fail();
     }
-    FZip.EndCapture();
-    FZip.EndEntryWithPrefix(start);
 }
 
 void TXLSXStreamWriter::Finish(TXc12Manager& model) {
     EndSheet();
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FError) std::rethrow_exception(FError);
+    }
     TXLSWriteXLSX writer;
     writer.Write(model, FZip);
     FZip.Close();

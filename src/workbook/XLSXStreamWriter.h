@@ -34,7 +34,8 @@ public:
     // the room kept for the start of the part).
     void Stream(TXc12DataWorksheet& sheet, std::size_t columns);
     // Ends the sheet being written, with what is still in its store: its dimension and
-    // look are final now.
+    // look are final now. Neither this nor Stream raises: a failure (a full disk, say)
+    // is kept and raised by Finish, and the rows not yet handed over stay in the model.
     void EndSheet();
     bool Writing(const TXc12DataWorksheet& sheet) const { return FSheet == &sheet; }
     // Ends the sheet, writes the rest of the package and puts the file in place.
@@ -43,6 +44,8 @@ public:
 private:
     void Run();
     void Drain();
+    void Fail();    // keeps the exception being handled for Finish
+    bool Failed();
     void Stop();
 
     TAtomicFile FOut;
