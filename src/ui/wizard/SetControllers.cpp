@@ -37,9 +37,8 @@ std::string T1ItemSourceSetController::SourceText() const {
 void T1ItemSourceSetController::LoadSessionOptions() { FToldSource = SourceText(); }
 
 void T1ItemSourceSetController::NotifyPendingChange() {
-    if (SourceText() == FToldSource) return;
-    FToldSource = SourceText();
-    SaveAndNotify();
+    // Through the source's own notice, which reads the source's columns first.
+    if (SourceText() != FToldSource) FSource->SaveAndNotify();
 }
 
 void T1ItemSourceSetController::SetModel(TDataConvertModel* model) {
