@@ -191,3 +191,5 @@ void TConvertSessionExecutor::Convert() {
     }
     if (FBatchOutputer) FBatchOutputer->Finish(FTotal);
 }
+
+REGISTER_CLASS(TConvertSessionExecutor);

@@ -46,3 +46,5 @@ void TLogConvertOutputer::DrawProgress(bool final) {
     std::fflush(stderr);
     FDrawn = !final;
 }
+
+REGISTER_CLASS(TLogConvertOutputer);

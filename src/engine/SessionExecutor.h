@@ -1,11 +1,13 @@
 #pragma once
-// Runs a session and reports to an outputer.
+// Runs a session and reports to an outputer; created by name (the session object
+// factory's NewExecutor).
+#include "app/RttiUtil.h"
+
 class TConvertSession;
 class TOutputer;
 
-class TSessionExecutor {
+class TSessionExecutor : public TObject {
 public:
-    virtual ~TSessionExecutor() = default;
     virtual void SetSession(TConvertSession* session) { FSession = session; }
     virtual bool Execute() = 0;
     virtual void Stop() = 0;

@@ -1,6 +1,8 @@
 #include "session/ConvertSessionObjectFactory.h"
 
 #include "app/Logger.h"
+#include "engine/ConvertOutputer.h"
+#include "engine/ConvertSessionExecutor.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "session/MyIniFile.h"
@@ -70,12 +72,15 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::OpenSession(const
     return session;
 }
 
-std::unique_ptr<TObject> TConvertSessionObjectFactory::NewExecutor() {
-    return TRttiUtil::CreateByName(QualifiedName("ConvertSessionExecutor"));
+std::unique_ptr<TConvertSessionExecutor> TConvertSessionObjectFactory::NewExecutor() {
+    return TRttiUtil::CreateAs<TConvertSessionExecutor>(QualifiedName("ConvertSessionExecutor"));
 }
 
-std::unique_ptr<TObject> TConvertSessionObjectFactory::NewLogOutputer(const std::string&, const std::string&) {
-    return TRttiUtil::CreateByName(QualifiedName("LogConvertOutputer"));
+std::unique_ptr<TConvertOutputer> TConvertSessionObjectFactory::NewLogOutputer(const std::string&,
+                                                                               const std::string& logFile) {
+    auto outputer = TRttiUtil::CreateAs<TConvertOutputer>(QualifiedName("LogConvertOutputer"));
+    outputer->LogFile = logFile;
+    return outputer;
 }
 
 std::string TConvertSessionObjectFactory::WizardDlgClassName(const std::string& itemType, const std::string& pageKind) {

@@ -16,6 +16,8 @@ class TSourceSetChoiceOptions;
 class TDestOptions;
 class TFileExportOptions;
 class TDestSetContainOptions;
+class TConvertSessionExecutor;
+class TConvertOutputer;
 
 class TSessionObjectFactory : public TObject {};
 
@@ -32,8 +34,9 @@ public:
     // Opens a session file; refuses one that can not be recognised (UTF-16 text, no
     // session section, an unknown convert type or one that does not fit its types).
     virtual std::unique_ptr<TConvertSession> OpenSession(const std::string& fileName);
-    virtual std::unique_ptr<TObject> NewExecutor();
-    virtual std::unique_ptr<TObject> NewLogOutputer(const std::string& sessionFile, const std::string& logFile);
+    virtual std::unique_ptr<TConvertSessionExecutor> NewExecutor();
+    // An outputer that writes the run's lines to the log file.
+    virtual std::unique_ptr<TConvertOutputer> NewLogOutputer(const std::string& sessionFile, const std::string& logFile);
     virtual void InitExtensions() = 0;
     virtual void InitSessionFileSettings() = 0;
     virtual void InitClassTables() = 0;

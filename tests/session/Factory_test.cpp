@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/ConvertOutputer.h"
+#include "engine/ConvertSessionExecutor.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/DestSetOptions.h"
 #include "session/ExcelExportOptions.h"
@@ -191,4 +193,15 @@ TEST(SessionFactory, ItemMapsSelectTheirItems) {
         EXPECT_EQ(n1->CurrentSourceName(), "T" + std::to_string(i + 1));
     }
     EXPECT_EQ(DefaultDestColumnName("a.b:c"), "a_b_c");
+}
+
+TEST(SessionFactory, ExecutorAndLogOutputerAreRegisteredClasses) {
+    TTablomirSessionObjectFactory f;
+    auto executor = f.NewExecutor();
+    ASSERT_NE(executor, nullptr);
+    EXPECT_EQ(TRttiUtil::GetClassName(executor.get()), "TConvertSessionExecutor");
+    auto outputer = f.NewLogOutputer("a.uld", "/tmp/run.log");
+    ASSERT_NE(outputer, nullptr);
+    EXPECT_EQ(TRttiUtil::GetClassName(outputer.get()), "TLogConvertOutputer");
+    EXPECT_EQ(outputer->LogFile, "/tmp/run.log");
 }
