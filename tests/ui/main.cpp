@@ -13,7 +13,7 @@ namespace {
 // The offscreen platform says for every dialog that it cannot size windows natively.
 QtMessageHandler gStandardHandler = nullptr;
 void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains("propagateSizeHints")) return;
+    if (message.contains("propagateSizeHints") || message.contains("does not support raise()")) return;
     if (gStandardHandler) gStandardHandler(type, context, message);
 }
 }  // namespace

@@ -274,7 +274,10 @@ void TNTo1Wizard::SourceSetNext(TWizardDlg* page) {
     try {
         if (TDataConvertController* choice = sourceSet->ChoiceController()) choice->SaveAndNotify();
         if (!sourceSet->ValidateAll()) return;
+        // The first item stands for the set on the next pages: its columns fill the
+        // column map (selecting alone leaves the item's source empty).
         FSession->SourceSetOptions()->SelectItem(0);
+        FSession->SourceSetOptions()->ConfigItem(0);
         sourceSet->SaveAndNotify();
     } catch (const std::exception& e) {
         ShowFailure(page, e);
