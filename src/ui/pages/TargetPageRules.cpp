@@ -1,4 +1,4 @@
-#include "ui/TargetPageRules.h"
+#include "ui/pages/TargetPageRules.h"
 
 #include <algorithm>
 

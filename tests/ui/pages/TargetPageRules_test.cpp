@@ -18,7 +18,7 @@
 #include "session/SessionManager.h"
 #include "session/TableSourceOptions.h"
 #include "support/TestSupport.h"
-#include "ui/TargetPageRules.h"
+#include "ui/pages/TargetPageRules.h"
 
 using namespace testsupport;
 
