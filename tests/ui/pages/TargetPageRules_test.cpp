@@ -18,39 +18,12 @@
 #include "session/SessionManager.h"
 #include "session/TableSourceOptions.h"
 #include "support/TestSupport.h"
+#include "ui/pages/PagesTestSupport.h"
 #include "ui/pages/TargetPageRules.h"
 
 using namespace testsupport;
 
-namespace {
-
-// The demo database as the source of every session the tests make.
-struct TDemoSource {
-    TempDir Dir;
-    TDBObjectFactory DB{"SQLite"};
-    TDBConvertObjectFactory Convert;
-    TTablomirSessionObjectFactory Sessions;
-    TConvertSessionObjectFactory* SavedSessions = SessionObjectFactory;
-    TDBObjectFactory* SavedDB = SourceDBObjectFactory;
-    TDBConvertObjectFactory* SavedConvert = SourceConvertObjectFactory;
-    TDemoSource() {
-        MakeSqliteFile(Dir.File("demo.db"), ReadFile(SourceDir() + "/examples/demo.sql"));
-        TNameValueList values;
-        values.Add("database", Dir.File("demo.db"));
-        DB.GetLogon()->LogonFromParams(values);
-        Convert.SetConnection(DB.Connection());
-        SourceDBObjectFactory = &DB;
-        SourceConvertObjectFactory = &Convert;
-        SessionObjectFactory = &Sessions;
-    }
-    ~TDemoSource() {
-        SourceDBObjectFactory = SavedDB;
-        SourceConvertObjectFactory = SavedConvert;
-        SessionObjectFactory = SavedSessions;
-    }
-};
-
-}  // namespace
+using pagetest::TDemoSource;
 
 TEST(TargetPageRules, SuggestedFileNameCleansTheItemAndKeepsTheFolder) {
     EXPECT_EQ(SuggestFileName("HR/EMP*\"X\"|Y\\Z", "/data/out/old.xls", "xls"), "/data/out/hr_emp_x_y_z.xls");
