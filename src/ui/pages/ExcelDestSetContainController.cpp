@@ -103,9 +103,10 @@ void TExcelDestSetContainView::FileTypeChanged() {
     const bool xlsx = FileType() == kXlsx;
     FDefaultExt = xlsx ? "xlsx" : "xls";
     FFilter = xlsx ? "Excel 2007 file (*.xlsx)" : "Excel file (*.xls)";
-    FPackage.Records->setValue(xlsx ? kXlsxMaxRecords : kXlsMaxRecords);
+    // The name first: the records check looks at its extension.
     const std::string file = S(FPackage.FileName->text());
     if (file.find('.') != std::string::npos) FPackage.FileName->setText(Q(ChangeFileExt(file, "." + FDefaultExt)));
+    FPackage.Records->setValue(xlsx ? kXlsxMaxRecords : kXlsMaxRecords);
 }
 
 void TExcelDestSetContainView::RecordsChanged() {

@@ -143,6 +143,7 @@ TEST_F(TargetPagesTest, RecordsPerSheetLimitsOfTheSingleTargetPage) {
     };
     TSinglePage page;
     for (const auto& c : cases) {
+        page.File()->clear();
         page.File()->setText(Q(Demo.Dir.File(c.File)));
         EXPECT_EQ(page.Records()->value(), IsXlsxFileName(c.File) ? 1048576 : 65536) << c.File;
         Messages().Clear();
@@ -218,6 +219,7 @@ TEST_F(TargetPagesTest, ChecksBeforeLeavingTheSingleTargetPage) {
     };
     for (const auto& c : cases) {
         TSinglePage page;
+        ChooseTable(*page.Session, "customers");
         page.Page.show();
         page.File()->setText(Q(c.File));
         page.Sheet()->setEditText(c.Sheet);
