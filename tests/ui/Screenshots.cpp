@@ -26,6 +26,7 @@
 #include "ui/UiTestSupport.h"
 #include "ui/UiUtil.h"
 #include "ui/WindowRunner.h"
+#include "ui/pages/PageShots.h"
 
 using namespace uitest;
 
@@ -188,6 +189,7 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     window.ShowLog();
     ShootModal("rename-tab");
     window.RenameTab(0);
+    ShootTargetPages([](QWidget* w, const QString& name) { Save(w, name); });
     ShootModal("error-report");
     ShowErrorReport("Can not open SQLite database \"/srv/data/missing.db\": unable to open database file");
     std::printf("screenshots: %d pictures in %s\n", gCount, qPrintable(gOut));

@@ -38,6 +38,7 @@ TItemMapView::TItemMapView(TItemMapUIPackage& package) : FPackage(package) {
     grid->setColumnCount(colCount);
     grid->setHorizontalHeaderLabels({"Include", "Source Item", "Destination Item", "Fields", "Result", "Rows"});
     grid->verticalHeader()->setVisible(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
     grid->setColumnWidth(colInclude, 70);
     grid->setColumnWidth(colSourceItem, 260);
     grid->setColumnWidth(colDestItem, 200);
@@ -58,7 +59,10 @@ TItemMapView::TItemMapView(TItemMapUIPackage& package) : FPackage(package) {
 
 void TItemMapView::SetSourceCell(int row, const std::string& name) {
     QTableWidget* grid = FPackage.Grid;
-    auto* item = new QTableWidgetItem(Q(name));
+    // The name is drawn by the cell's label; the item keeps it for reading back.
+    auto* item = new QTableWidgetItem;
+    item->setData(Qt::UserRole, Q(name));
+    item->setData(Qt::AccessibleTextRole, Q(name));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     grid->setItem(row, colSourceItem, item);
     // The cell shows the name with its "..." button.
@@ -106,7 +110,7 @@ TItemMapRows TItemMapView::Rows() const {
         // Without the "Include" column every listed item is included.
         row.Include = grid->isColumnHidden(colInclude) ||
                       (grid->item(r, colInclude) && grid->item(r, colInclude)->checkState() == Qt::Checked);
-        row.SourceItem = grid->item(r, colSourceItem) ? S(grid->item(r, colSourceItem)->text()) : "";
+        row.SourceItem = grid->item(r, colSourceItem) ? S(grid->item(r, colSourceItem)->data(Qt::UserRole).toString()) : "";
         rows.push_back(std::move(row));
     }
     return rows;

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
+#include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -541,7 +543,8 @@ TEST_F(TargetPagesTest, ItemMapListsTheChosenTablesAndStoresThem) {
 
     QTableWidget* grid = Child<QTableWidget>(&page, "grdTables");
     ASSERT_EQ(grid->rowCount(), 3);
-    EXPECT_EQ(grid->item(2, TItemMapView::colSourceItem)->text(), "products");
+    EXPECT_EQ(grid->item(2, TItemMapView::colSourceItem)->data(Qt::UserRole).toString(), "products");
+    EXPECT_EQ(grid->cellWidget(2, TItemMapView::colSourceItem)->findChild<QLabel*>()->text(), "products");
     // Tables: no "Include" column and no select buttons; spreadsheets: no destination item
     // and no fields; results are on the run page.
     for (int c : {TItemMapView::colInclude, TItemMapView::colDestItem, TItemMapView::colFields, TItemMapView::colResult,
