@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLayout>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -169,6 +170,15 @@ void TColumnMapView::SetMapColumns(bool on) {
     FPackage.Grid->setVisible(on);
     FPackage.SelectAll->setVisible(on);
     FPackage.SelectNone->setVisible(on);
+    // A shown grid takes the room that the page's bottom spacer holds while it is hidden.
+    if (QLayout* layout = FPackage.Grid->parentWidget() ? FPackage.Grid->parentWidget()->layout() : nullptr) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QSpacerItem* spacer = layout->itemAt(i)->spacerItem();
+            if (spacer && (spacer->expandingDirections() & Qt::Vertical || spacer->sizeHint().height() == 0))
+                spacer->changeSize(0, 0, QSizePolicy::Minimum, on ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+        }
+        layout->invalidate();
+    }
 }
 
 bool TColumnMapView::Validate() {
