@@ -24,6 +24,19 @@ constexpr size_t kMaxCellText = 32767;
 constexpr int kXlsxRows = 1048576;
 constexpr int kXlsRows = 65536;
 
+// What the window's target page leaves to test a path (one empty line): no workbook yet,
+// so the export writes a new one there.
+bool IsPathTestFile(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > 2) return false;
+    std::string content;
+    if (!ReadWholeFile(path, content)) return false;
+    for (char c : content)
+        if (c != '\r' && c != '\n') return false;
+    return true;
+}
+
 std::string LowerExt(const std::string& path) {
     std::string ext = ExtractFileExt(path);
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -231,7 +244,8 @@ void TExcelWriter::BeforeWork() {
     if (ext != ".xlsx" && ext != ".xlsm" && ext != ".xls")
         throw Exception("Cannot write " + WrittenFile() + ": the supported workbook extensions are .xlsx, .xlsm and .xls");
     // An empty or damaged package would otherwise be taken for the older binary format.
-    if (ext != ".xls" && FileExists(FTargetPath) && !TZipReader::HasZipSignature(FTargetPath))
+    const bool pathTest = IsPathTestFile(FTargetPath);
+    if (ext != ".xls" && FileExists(FTargetPath) && !pathTest && !TZipReader::HasZipSignature(FTargetPath))
         throw Exception(WrittenFile() + " is not a valid " + ext +
                         " file (it is empty or damaged); move it away or choose another file name");
     std::string folder = ExtractFilePath(FTargetPath);
@@ -249,7 +263,7 @@ void TExcelWriter::BeforeWork() {
     if (FCurrentSheetName.empty()) SetSheetName("Sheet1");
     HoldTarget();
     HoldOf(FTargetPath).BackupDone = true;  // what this run writes is not the original
-    FNewFile = FStartNew || !FileExists(FTargetPath);
+    FNewFile = FStartNew || pathTest || !FileExists(FTargetPath);
     FWrittenSheets.clear();
     std::string lock = FNewFile ? "" : FindOfficeLockFile(FTargetPath);
     // The other program keeps its own copy in memory; the file on disk is ours to write.

@@ -324,3 +324,30 @@ print(len(ca), sum(len(r) for _, r in ca), sorted(set(type(v).__name__ for _, ro
         EXPECT_EQ(out.substr(0, 9), "3 8503 ['") << out;  // three sheets, 8500 rows and their headers
     }
 }
+
+TEST(DirectExcelWriter, APathTestedByTheWindowIsNoWorkbookYet) {
+    // The target page tests a new path by leaving one empty line there; adding to it (no
+    // replace) starts a new workbook instead of refusing the file as damaged.
+    TempDir dir;
+    for (const char* name : {"t.xlsx", "t.xls"}) {
+        WriteFile(dir.File(name), "\r\n");
+        TDirectExcelWriter w;
+        w.SetPath(dir.File(name));
+        w.SetSheetName("Data");
+        w.SetSaveType("Append");
+        w.SetFieldNames({"id"});
+        w.BackupExistingFile(false);
+        WriteRows(w, {{"1"}, {"2"}});
+        TDirectExcelWriter::EndRun();
+        EXPECT_TRUE(TXLSDocument::IsWholeWorkbook(dir.File(name))) << name;
+        EXPECT_FALSE(FileExists(dir.File(name) + ".bak")) << name;
+    }
+    EXPECT_EQ(Dump(dir.File("t.xlsx")), "#Data\ns:id\ns:1\ns:2\n");
+    // Anything else that is no workbook is still refused.
+    WriteFile(dir.File("bad.xlsx"), "\r\n\r\n");
+    TDirectExcelWriter w;
+    w.SetPath(dir.File("bad.xlsx"));
+    w.SetFieldNames({"id"});
+    EXPECT_NE(ErrorOf([&] { w.BeforeWork(); }).find("is not a valid .xlsx file"), std::string::npos);
+    TDirectExcelWriter::EndRun();
+}

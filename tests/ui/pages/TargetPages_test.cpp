@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "engine/ConvertSessionExecutor.h"
+#include "engine/LogConvertOutputer.h"
 #include "platform/Folders.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
@@ -579,4 +581,41 @@ TEST_F(TargetPagesTest, ItemMapListsTheChosenTablesAndStoresThem) {
     Messages().Clear();
     EXPECT_FALSE(controller.ValidateAll());
     EXPECT_EQ(Messages().Last(), "please select items");
+}
+
+// ---- From the page to the file ------------------------------------------------------
+
+TEST_F(TargetPagesTest, LeavingWithANewFileThenRunningWritesAWorkbookOverThePathTest) {
+    for (const char* name : {"customers.xlsx", "customers.xls"}) {
+        TSinglePage page;
+        ChooseTable(*page.Session, "customers");
+        page.Page.show();
+        page.Dest.RefreshFromSource(page.Session->SourceSetOptions());
+        page.File()->setText(Q(Demo.Dir.File(name)));
+        ASSERT_TRUE(page.Leave()) << Messages().Last().toStdString();
+        ASSERT_EQ(ReadFile(Demo.Dir.File(name)), "\r\n");
+        page.Dest.SaveAll();
+        page.Fields.SaveAll();
+        EXPECT_TRUE(page.Export()->ReplaceExistFile);
+
+        TConvertSessionExecutor executor;
+        TLogConvertOutputer outputer;
+        outputer.LogFile = Demo.Dir.File("run.log");
+        executor.SetSession(page.Session.get());
+        executor.SetOutputer(&outputer);
+        EXPECT_TRUE(executor.Execute());
+        EXPECT_TRUE(executor.FailedItems().empty()) << ReadFile(Demo.Dir.File("run.log"));
+        std::string out;
+        ASSERT_EQ(RunPython("import sys, openpyxl, xlrd\n"
+                            "f = sys.argv[1]\n"
+                            "if f.endswith('.xls'):\n"
+                            "    for s in xlrd.open_workbook(f).sheets(): print(s.name, s.nrows, s.row_values(0)[:2])\n"
+                            "else:\n"
+                            "    for s in openpyxl.load_workbook(f).worksheets:\n"
+                            "        print(s.title, s.max_row, [c.value for c in s[1]][:2])\n",
+                            {Demo.Dir.File(name)}, &out),
+                  0)
+            << name;
+        EXPECT_EQ(out, "customers 6 ['id', 'name']\n") << name;
+    }
 }
