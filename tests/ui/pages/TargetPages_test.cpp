@@ -619,3 +619,52 @@ TEST_F(TargetPagesTest, LeavingWithANewFileThenRunningWritesAWorkbookOverThePath
         EXPECT_EQ(out, "customers 6 ['id', 'name']\n") << name;
     }
 }
+
+TEST_F(TargetPagesTest, TheExampleSessionsShowTheirValuesOnThePages) {
+    struct TCase {
+        const char* File;
+        const char* ConvertType;
+        const char* DestFile;
+        const char* Sheet;
+        std::vector<QString> Columns;
+    };
+    const TCase cases[] = {
+        {"orders.uld", "TableToExcel", "orders.xlsx", "orders",
+         {"id", "customer_id", "product_id", "quantity", "ordered_at", "amount"}},
+        {"top_customers.ulq", "QueryToExcel", "customers.xlsx", "Top customers",
+         {"customer", "city", "card_number", "joined", "orders", "total"}},
+        {"sales.uls", "TableSetToExcel", "sales.xlsx", "Sales", {"region", "quarter", "revenue", "units"}},
+    };
+    for (const auto& c : cases) {
+        TSinglePage page(c.ConvertType, SourceDir() + "/examples/" + c.File);
+        EXPECT_EQ(page.File()->text().toStdString(), c.DestFile) << c.File;
+        EXPECT_EQ(page.Sheet()->currentText().toStdString(), c.Sheet) << c.File;
+        // "RecordLimit=0": as many rows as the format takes.
+        EXPECT_EQ(page.Records()->value(), 0) << c.File;
+        EXPECT_FALSE(page.Replace()->isChecked()) << c.File;
+        // The files name no sheet look: all off.
+        EXPECT_EQ(page.Export()->Look, TSheetLook{}) << c.File;
+        std::vector<QString> columns;
+        for (int r = 0; r < page.Grid()->rowCount(); ++r) {
+            columns.push_back(page.Grid()->item(r, TColumnMapView::colDest)->text());
+            EXPECT_EQ(page.Grid()->item(r, TColumnMapView::colInclude)->checkState(), Qt::Checked) << c.File << r;
+        }
+        EXPECT_EQ(columns, c.Columns) << c.File;
+    }
+
+    TSetPage set(SourceDir() + "/examples/shop.ula");
+    EXPECT_TRUE(Child<QRadioButton>(&set.Page, "rbOneTableOneSheet")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(&set.Page, "rbXlsx")->isChecked());
+    EXPECT_EQ(Child<QLineEdit>(&set.Page, "edtFileName")->text(), "shop.xlsx");
+    EXPECT_EQ(Child<QLineEdit>(&set.Page, "edtDataFolder")->text(), "tables");
+    EXPECT_FALSE(Child<QCheckBox>(&set.Page, "cbMapColumns")->isChecked());
+    TItemMapDlg mapPage;
+    TItemMapUIPackage package;
+    TNToNItemMapController map;
+    map.SetConvertType(set.Session->ConvertTypeOptions());
+    map.SetModel(set.Session->ItemMapOptions());
+    package.Bind(&mapPage);
+    map.SetUIPackage(&package);
+    map.LoadAll();
+    ASSERT_EQ(map.MapView()->Rows(), (TItemMapRows{{true, "customers"}, {true, "products"}, {true, "orders"}}));
+}
