@@ -178,13 +178,21 @@ bool TFileDestController::Validate() {
     return !FileView() || FileView()->ValidateFile();
 }
 
-void TFileDestController::RefreshFromSource(TSourceSetOptions* sourceSet) {
-    if (!sourceSet || !sourceSet->Source() || !FileView()) return;
+std::string TFileDestController::SourceItem(TSourceSetOptions* sourceSet) const {
+    if (!sourceSet || !sourceSet->Source()) return "";
     TSourceOptions* source = sourceSet->Source();
     const auto* set = dynamic_cast<TNItemSourceSetOptions*>(sourceSet);
     const bool manyToOne = (Options() && Options()->IsNTo1Target) || (set && set->SetType() == "SetTypeNTo1");
     std::string item = manyToOne ? source->ItemCaption : source->ItemName;
-    if (item.empty()) item = source->GetItemName();
+    return item.empty() ? source->GetItemName() : item;
+}
+
+void TFileDestController::SourceLoaded(TSourceSetOptions* sourceSet) { FSuggestedFor = SourceItem(sourceSet); }
+
+void TFileDestController::RefreshFromSource(TSourceSetOptions* sourceSet) {
+    if (!sourceSet || !sourceSet->Source() || !FileView()) return;
+    TSourceOptions* source = sourceSet->Source();
+    const std::string item = SourceItem(sourceSet);
     if (item.empty() || item == FSuggestedFor) return;
     FSuggestedFor = item;
     TFileDestUIPackage& p = FileView()->Package();

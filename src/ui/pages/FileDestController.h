@@ -66,9 +66,12 @@ public:
     // The source item the loaded file name belongs to: what the session holds is what the
     // user chose, and only another source suggests a new name (moving back and forth
     // through the pages keeps it).
-    void SetSuggestedFor(const std::string& item) { FSuggestedFor = item; }
+    void SourceLoaded(TSourceSetOptions* sourceSet) override;
 
 private:
+    // The name that follows the source: its item caption for a many-to-one session, else
+    // its item name.
+    std::string SourceItem(TSourceSetOptions* sourceSet) const;
     TFileExportController* FExport = nullptr;  // owned as a sub-controller
     std::string FSuggestedFor;  // the source item the file name was last suggested for
 };

@@ -7,6 +7,11 @@ void TDestSetController::RefreshFromSource() {
         if (auto* dest = dynamic_cast<TDestController*>(c)) dest->RefreshFromSource(FSourceSet);
 }
 
+void TDestSetController::LoadSessionOptions() {
+    for (auto* c : FSubControllers)
+        if (auto* dest = dynamic_cast<TDestController*>(c)) dest->SourceLoaded(FSourceSet);
+}
+
 void TDestSetController::ViewOutput() {
     for (auto* c : FSubControllers) {
         if (auto* dest = dynamic_cast<TDestController*>(c)) return dest->ViewOutput();

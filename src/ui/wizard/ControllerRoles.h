@@ -23,6 +23,9 @@ public:
     virtual void RefreshFromSource(TSourceSetOptions* sourceSet) {}
     // Opens what the run wrote.
     virtual void ViewOutput() {}
+    // A session was loaded: the source its destination was saved with (proposals follow
+    // only a source that differs from it).
+    virtual void SourceLoaded(TSourceSetOptions* sourceSet) {}
 };
 class TFileExportController : public TDataConvertController {};
 class TDestSetContainController : public TDataConvertController {
@@ -44,6 +47,7 @@ public:
     TSourceSetOptions* SourceSetOptions() const { return FSourceSet; }
     virtual void RefreshFromSource();
     virtual void ViewOutput();
+    void LoadSessionOptions() override;
 
 protected:
     TSourceSetOptions* FSourceSet = nullptr;  // borrowed

@@ -34,6 +34,7 @@
 #include "ui/pages/ItemMapController.h"
 #include "ui/pages/PagesTestSupport.h"
 #include "ui/pages/TargetPages.h"
+#include "ui/wizard/SetControllers.h"
 
 using namespace uitest;
 using namespace testsupport;
@@ -63,26 +64,28 @@ struct TSinglePage {
     TSaveExcelDlg Page;
     TFileDestUIPackage Package;
     TFieldMapUIPackage FieldPackage;
-    TFileDestController Dest;
+    T1ItemDestSetController DestSet;
     TFileColumnMapController Fields;
 
     explicit TSinglePage(const char* convertType = "TableToExcel", const std::string& sessionFile = {}) {
         Session = NewSession(convertType);
         Package.SetItemType("Excel");
-        Dest.SetItemType("Excel");
-        Dest.SetModel(Options());
+        DestSet.SetItemType("Excel");
+        DestSet.SetModel(Session->DestSetOptions());
+        DestSet.SetSourceSetOptions(Session->SourceSetOptions());
         Fields.SetSourceOptions(Session->SourceSetOptions()->Source());
         Fields.SetDestOptions(Options());
         Package.Bind(&Page);
         FieldPackage.Bind(&Page);
-        Dest.SetUIPackage(&Package);
+        DestSet.SetUIPackage(&Package);
         Fields.SetUIPackage(&FieldPackage);
         // A new session is not loaded into the page: the page's start values are its values.
         if (sessionFile.empty()) return;
         Session->LoadFromFile(sessionFile);
-        Dest.LoadAll();
+        DestSet.LoadAll();
         Fields.LoadAll();
     }
+    TFileDestController& Dest() { return *dynamic_cast<TFileDestController*>(DestSet.DestController()); }
     TFileDestOptions* Options() const { return Session->DestSetOptions()->DestOptions(); }
     TExcelExportOptions* Export() const { return dynamic_cast<TExcelExportOptions*>(Options()->ExportOptions()); }
     QLineEdit* File() { return Package.FileName; }
@@ -91,7 +94,7 @@ struct TSinglePage {
     QComboBox* Sheet() { return Child<QComboBox>(&Page, "cbbSheetName"); }
     QTableWidget* Grid() { return Child<QTableWidget>(&Page, "grdFields"); }
     // What leaving the page checks.
-    bool Leave() { return Dest.ValidateAll() && Fields.ValidateAll(); }
+    bool Leave() { return DestSet.ValidateAll() && Fields.ValidateAll(); }
     QStringList SheetList() {
         QStringList names;
         for (int i = 0; i < Sheet()->count(); ++i) names << Sheet()->itemText(i);
@@ -272,7 +275,7 @@ TEST_F(TargetPagesTest, SessionValuesLoadIntoThePageAndBack) {
 
     Child<QCheckBox>(&page.Page, "chkFitColumns")->setChecked(true);
     page.Sheet()->setEditText("Orders 2");
-    page.Dest.SaveAll();
+    page.Dest().SaveAll();
     page.Fields.SaveAll();
     EXPECT_TRUE(page.Export()->Look.FitColumns && page.Export()->Look.HeaderStyle);
     EXPECT_FALSE(page.Export()->Look.DateCells);
@@ -291,17 +294,17 @@ TEST_F(TargetPagesTest, SourceChangeSuggestsTheFileAndTheSheetOnce) {
     TSinglePage page;
     page.File()->setText(Q(Demo.Dir.File("exports/old.xls")));
     ChooseTable(*page.Session, "Order\"Lines\"/2024");
-    page.Dest.RefreshFromSource(page.Session->SourceSetOptions());
+    page.Dest().RefreshFromSource(page.Session->SourceSetOptions());
     EXPECT_EQ(page.File()->text().toStdString(), Demo.Dir.File("exports/orderlines_2024.xls"));
     EXPECT_EQ(page.Options()->DestFile(), Demo.Dir.File("exports/orderlines_2024.xls"));
     EXPECT_EQ(page.Sheet()->currentText().toStdString(), "Order\"Lines\"/2024");
     // The same source again keeps what the user typed since.
     page.File()->setText(Q(Demo.Dir.File("mine.xlsx")));
-    page.Dest.RefreshFromSource(page.Session->SourceSetOptions());
+    page.Dest().RefreshFromSource(page.Session->SourceSetOptions());
     EXPECT_EQ(page.File()->text().toStdString(), Demo.Dir.File("mine.xlsx"));
     EXPECT_EQ(page.Records()->value(), 1048576);
     ChooseTable(*page.Session, "customers");
-    page.Dest.RefreshFromSource(page.Session->SourceSetOptions());
+    page.Dest().RefreshFromSource(page.Session->SourceSetOptions());
     EXPECT_EQ(page.File()->text().toStdString(), Demo.Dir.File("customers.xls"));
     EXPECT_EQ(page.Records()->value(), 65536);
 }
@@ -347,11 +350,11 @@ TEST_F(TargetPagesTest, ViewOpensTheWrittenFileWithTheDesktop) {
     SetOpenWithDesktopHook([&](const std::string& path) { opened.push_back(path); });
     TSinglePage page;
     page.File()->setText(Q(Demo.Dir.File("view.xlsx")));
-    page.Dest.ViewOutput();
+    page.Dest().ViewOutput();
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(Messages().Last().toStdString(), "\"" + Demo.Dir.File("view.xlsx") + "\" does not exist.");
     WriteFile(Demo.Dir.File("view.xlsx"), "x");
-    page.Dest.ViewOutput();
+    page.Dest().ViewOutput();
     EXPECT_EQ(opened, (std::vector<std::string>{Demo.Dir.File("view.xlsx")}));
 }
 
@@ -590,11 +593,11 @@ TEST_F(TargetPagesTest, LeavingWithANewFileThenRunningWritesAWorkbookOverThePath
         TSinglePage page;
         ChooseTable(*page.Session, "customers");
         page.Page.show();
-        page.Dest.RefreshFromSource(page.Session->SourceSetOptions());
+        page.Dest().RefreshFromSource(page.Session->SourceSetOptions());
         page.File()->setText(Q(Demo.Dir.File(name)));
         ASSERT_TRUE(page.Leave()) << Messages().Last().toStdString();
         ASSERT_EQ(ReadFile(Demo.Dir.File(name)), "\r\n");
-        page.Dest.SaveAll();
+        page.Dest().SaveAll();
         page.Fields.SaveAll();
         EXPECT_TRUE(page.Export()->ReplaceExistFile);
 
@@ -650,6 +653,10 @@ TEST_F(TargetPagesTest, TheExampleSessionsShowTheirValuesOnThePages) {
             EXPECT_EQ(page.Grid()->item(r, TColumnMapView::colInclude)->checkState(), Qt::Checked) << c.File << r;
         }
         EXPECT_EQ(columns, c.Columns) << c.File;
+        // Moving back and forth over the same source keeps the session's file and sheet.
+        page.DestSet.RefreshFromSource();
+        EXPECT_EQ(page.File()->text().toStdString(), c.DestFile) << c.File;
+        EXPECT_EQ(page.Sheet()->currentText().toStdString(), c.Sheet) << c.File;
     }
 
     TSetPage set(SourceDir() + "/examples/shop.ula");
