@@ -29,7 +29,7 @@ constexpr int kXlsRows = 65536;
 bool IsPathTestFile(const std::string& path) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > 2) return false;
+    if (ec || size == 0 || size > 2) return false;  // an empty file is a damaged one
     std::string content;
     if (!ReadWholeFile(path, content)) return false;
     for (char c : content)

@@ -343,11 +343,13 @@ TEST(DirectExcelWriter, APathTestedByTheWindowIsNoWorkbookYet) {
         EXPECT_FALSE(FileExists(dir.File(name) + ".bak")) << name;
     }
     EXPECT_EQ(Dump(dir.File("t.xlsx")), "#Data\ns:id\ns:1\ns:2\n");
-    // Anything else that is no workbook is still refused.
-    WriteFile(dir.File("bad.xlsx"), "\r\n\r\n");
-    TDirectExcelWriter w;
-    w.SetPath(dir.File("bad.xlsx"));
-    w.SetFieldNames({"id"});
-    EXPECT_NE(ErrorOf([&] { w.BeforeWork(); }).find("is not a valid .xlsx file"), std::string::npos);
-    TDirectExcelWriter::EndRun();
+    // Anything else that is no workbook is still refused, an empty file too.
+    for (const char* content : {"\r\n\r\n", ""}) {
+        WriteFile(dir.File("bad.xlsx"), content);
+        TDirectExcelWriter w;
+        w.SetPath(dir.File("bad.xlsx"));
+        w.SetFieldNames({"id"});
+        EXPECT_NE(ErrorOf([&] { w.BeforeWork(); }).find("is not a valid .xlsx file"), std::string::npos) << content;
+        TDirectExcelWriter::EndRun();
+    }
 }

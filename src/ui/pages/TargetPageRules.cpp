@@ -60,7 +60,7 @@ int LimitSetRecords(const std::string& fileName, int value, std::string& message
 namespace {
 bool OnlyLineEnds(const std::string& fileName) {
     std::string content;
-    if (!ReadWholeFile(fileName, content) || content.size() > 16) return false;
+    if (!ReadWholeFile(fileName, content) || content.empty() || content.size() > 2) return false;
     return std::all_of(content.begin(), content.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
 }  // namespace
