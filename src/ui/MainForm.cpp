@@ -35,6 +35,8 @@
 #include "ui/QueryForm.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/UiUtil.h"
+#include "ui/schedule/LogonBatchFileCreateDlg.h"
+#include "ui/schedule/TaskListForm.h"
 #include "ui/wizard/ConvertWizard.h"
 #include "ui/wizard/SessionWindowFactory.h"
 #include "ui_MainForm.h"
@@ -126,10 +128,11 @@ void TMainForm::CreateActions() {
     add("actOpenSql", "Open Sql File", [this] { OpenSqlFile(); })->setShortcut(QKeySequence::Open);
     Action("actOpenSql")->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
     FActions["actViewTableData"] = FObjectView->actViewTableData;
-    add("actCreateBatchFile", "Create Batch File",
-        [this] { ShowInfo(this, "Batch files are made from a saved session: run \"sheetmere --help\" for the command line."); });
-    add("actScheduledTasks", "Scheduled Tasks",
-        [this] { ShowInfo(this, "Scheduled tasks run saved sessions with the command line (see \"sheetmere --help\")."); });
+    add("actCreateBatchFile", "Create Batch File", [this] { ShowBatchDialog(this); });
+    add("actScheduledTasks", "Scheduled Tasks", [this] {
+        TTaskListForm tasks(this);
+        tasks.exec();
+    });
     add("actExit", "Exit", [this] { close(); })->setShortcut(QKeySequence::Quit);
     add("actDBInfo", "Database Information", [this] { ShowDatabaseInfo(); })
         ->setIcon(ThemeIcon("dialog-information", QStyle::SP_MessageBoxInformation));

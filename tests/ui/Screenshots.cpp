@@ -27,6 +27,7 @@
 #include "ui/UiUtil.h"
 #include "ui/WindowRunner.h"
 #include "ui/pages/PageShots.h"
+#include "ui/schedule/ScheduleScreenshots.h"
 
 using namespace uitest;
 
@@ -192,6 +193,7 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     ShootTargetPages([](QWidget* w, const QString& name) { Save(w, name); });
     ShootModal("error-report");
     ShowErrorReport("Can not open SQLite database \"/srv/data/missing.db\": unable to open database file");
+    ShootScheduling(window, dir, [](QWidget* w, const QString& name) { Save(w, name); });
     std::printf("screenshots: %d pictures in %s\n", gCount, qPrintable(gOut));
     return 0;
 }
