@@ -347,3 +347,40 @@ TEST(TaskScheduler, HostileNamesAndValuesStayData) {
               "The task name may not contain line breaks or other control characters.");
     EXPECT_EQ(crontab.Text(), "");
 }
+
+// The whole way through a running cron daemon: a task due next minute runs at its time as
+// the crontab's owner and leaves its record. Needs root and a running cron, and waits up to
+// two minutes, so it only runs when asked for:
+//   cron && build/test_automation --gtest_also_run_disabled_tests --gtest_filter='*CronDaemon*'
+TEST(TaskScheduler, DISABLED_CronDaemonRunsTheTaskAtItsTime) {
+    ASSERT_EQ(::geteuid(), 0u);
+    TempDir dir;
+    const std::string user = "smcron" + std::to_string(::getpid());
+    const std::string home = dir.File("home");
+    ASSERT_EQ(testsupport::Run("useradd --create-home --home-dir " + ShellQuote(home) + " --shell /bin/sh " + user), 0);
+    std::string program = home + "/job.sh";
+    WriteFile(program, "#!/bin/sh\nid -un > \"$HOME/ran-as.txt\"\n");
+    ::chmod(program.c_str(), 0755);
+    ::chmod(dir.Path().c_str(), 0755);
+    testsupport::Run("mkdir -p " + ShellQuote(home + "/records") + " && chown -R " + user + " " + ShellQuote(home));
+    TTaskScheduler scheduler({"crontab", "-u", user}, home + "/records");
+    std::time_t now = std::time(nullptr);
+    std::time_t due = now - now % 60 + (now % 60 > 45 ? 120 : 60);
+    std::tm t{};
+    localtime_r(&due, &t);
+    TScheduledTask task{"due next minute", program, "", home, user, "",
+                        Trigger(TTriggerKind::Daily, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min)};
+    scheduler.Save(task);
+    EXPECT_EQ(*scheduler.List(now)[0].NextRun, due);
+    TRunRecord record;
+    for (int i = 0; i < 1500 && !(record.Found && record.End); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        record = ReadRunRecord(scheduler.RecordFile(task.Name));
+    }
+    EXPECT_TRUE(record.Found);
+    EXPECT_GE(record.Start, due);
+    EXPECT_LT(record.Start, due + 60);
+    EXPECT_EQ(record.ExitCode, 0);
+    EXPECT_EQ(ReadFile(home + "/ran-as.txt"), user + "\n");
+    testsupport::Run("crontab -u " + user + " -r; userdel -r " + user + " 2>/dev/null");
+}
