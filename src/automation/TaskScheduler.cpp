@@ -76,6 +76,8 @@ void TTaskScheduler::Save(const TScheduledTask& task, const std::string& oldName
         crontab.Lines.push_back(entry);
     }
     crontab.Write();
+    // A renamed task keeps its last run.
+    if (task.Name != replaced) std::rename(RecordFile(replaced).c_str(), RecordFile(task.Name).c_str());
 }
 
 bool TTaskScheduler::Delete(const std::string& name) {

@@ -275,7 +275,18 @@ TEST(TaskScheduler, ForeignLinesKeptByteForByte) {
     EXPECT_EQ(ErrorOf([&] { scheduler.Save(clash, "A"); }), "A task named \"B\" already exists.");
     EXPECT_EQ(ErrorOf([&] { scheduler.Save(b); }), "A task named \"B\" already exists.");
     EXPECT_EQ(crontab.Text(), changed);
-    ASSERT_TRUE(scheduler.Delete("A"));
+    // A rename keeps the place, and the last run goes with the task.
+    WriteFile(scheduler.RecordFile("A"), "1700000000 1700000060 0\n");
+    TScheduledTask renamed = a;
+    renamed.Name = "A2";
+    scheduler.Save(renamed, "A");
+    std::string afterRename = crontab.Text();
+    EXPECT_EQ(afterRename.substr(0, before.size()), before);
+    EXPECT_LT(afterRename.find("\"A2\""), afterRename.find("\"B\""));
+    EXPECT_EQ(ReadRunRecord(scheduler.RecordFile("A2")).Start, 1700000000);
+    EXPECT_FALSE(FileExists(scheduler.RecordFile("A")));
+    ASSERT_TRUE(scheduler.Delete("A2"));
+    EXPECT_FALSE(FileExists(scheduler.RecordFile("A2")));
     ASSERT_TRUE(scheduler.Delete("B"));
     EXPECT_EQ(crontab.Text(), before);
     ASSERT_EQ(scheduler.List().size(), 0u);

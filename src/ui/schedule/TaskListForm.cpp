@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QSysInfo>
 #include <QMenu>
+#include <QTimer>
 
 #include "ui/UiUtil.h"
 #include "ui/schedule/TaskWizard.h"
@@ -119,6 +120,8 @@ void TTaskListForm::RunSelected() {
         }
     }
     Refresh();
+    // The run has written its start by then: the list says "Running" (or how it ended).
+    QTimer::singleShot(1000, this, &TTaskListForm::Refresh);
 }
 
 void TTaskListForm::DeleteSelected() {
