@@ -19,7 +19,9 @@ std::string SuggestFileName(const std::string& itemName, const std::string& curr
     }
     name = LowerCase(name);
     std::string folder = ExtractFilePath(currentFile);
-    if (folder.empty()) folder = IncludeTrailingPathDelimiter(GetDocumentsFolder());
+    // Without a documents folder the name would fail the page's path test: the home folder.
+    if (folder.empty())
+        folder = IncludeTrailingPathDelimiter(DirectoryExists(GetDocumentsFolder()) ? GetDocumentsFolder() : GetHomeFolder());
     return folder + name + "." + defaultExt;
 }
 

@@ -15,8 +15,8 @@ inline constexpr int kXlsMaxRecords = 65536;
 inline constexpr int kXlsxMaxRecords = 1048576;
 
 // The file a source item suggests: the name without "*", "\", "/", "|" and double quotes,
-// lower-cased, in the folder of currentFile (the documents folder when that is empty),
-// with "." and the extension.
+// lower-cased, in the folder of currentFile (when that is empty the documents folder, or
+// the home folder when there is none), with "." and the extension.
 std::string SuggestFileName(const std::string& itemName, const std::string& currentFile,
                             const std::string& defaultExt);
 // True when the extension is exactly ".xlsx" or ".xlsb" (the single-target page's test).

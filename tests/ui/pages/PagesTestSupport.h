@@ -8,6 +8,7 @@
 #include "db/DBObjectFactory.h"
 #include "db/NameValueList.h"
 #include "engine/DBConvertObjectFactory.h"
+#include "platform/Folders.h"
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/GlobalFactories.h"
 #include "support/TestSupport.h"
@@ -35,6 +36,7 @@ struct TDemoSource {
         SourceConvertObjectFactory = &Convert;
         SessionObjectFactory = &Sessions;
         setenv("HOME", Dir.Path().c_str(), 1);
+        ForceDirectories(Documents());
     }
     ~TDemoSource() {
         SourceDBObjectFactory = SavedDB;

@@ -28,7 +28,13 @@ using pagetest::TDemoSource;
 TEST(TargetPageRules, SuggestedFileNameCleansTheItemAndKeepsTheFolder) {
     EXPECT_EQ(SuggestFileName("HR/EMP*\"X\"|Y\\Z", "/data/out/old.xls", "xls"), "/data/out/hr_emp_x_y_z.xls");
     EXPECT_EQ(SuggestFileName("Orders", "/data/out/old.xlsx", "xlsx"), "/data/out/orders.xlsx");
-    EXPECT_EQ(SuggestFileName("query", "", "xls"), IncludeTrailingPathDelimiter(GetDocumentsFolder()) + "query.xls");
+    TempDir home;
+    const std::string saved = std::getenv("HOME");
+    setenv("HOME", home.Path().c_str(), 1);
+    EXPECT_EQ(SuggestFileName("query", "", "xls"), home.Path() + "/query.xls");  // no Documents folder
+    ForceDirectories(home.File("Documents"));
+    EXPECT_EQ(SuggestFileName("query", "", "xls"), home.Path() + "/Documents/query.xls");
+    setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(TargetPageRules, RecordsLimitsOfBothPages) {
