@@ -196,7 +196,10 @@ TEST(DBLogon, PostgresThroughTunnel) {
     const size_t threadsBefore = Threads();
     f.GetLogon()->SSHConnection()->OnConfirmHostKey = [](const std::string&) { return true; };
     // Away from 4217, where the tunnels of tests running alongside would take the freed port.
-    f.GetLogon()->SSHConnection()->LocalPort = 20000 + static_cast<int>(getpid() % 20000);
+    // The first free port from a start of our own: other test runs on the machine hold some.
+    int freePort = 20000 + static_cast<int>(getpid() % 20000);
+    while (!CanListen(freePort) && freePort < 45000) ++freePort;
+    f.GetLogon()->SSHConnection()->LocalPort = freePort;
     ASSERT_TRUE(f.GetLogon()->LogonFromIni(session, "SourceDB"));
     EXPECT_TRUE(f.GetLogon()->SSHConnection()->Active());
     EXPECT_EQ(f.Connection()->Server, "127.0.0.1");
