@@ -1,6 +1,7 @@
 #include "engine/DateCellText.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 
 #include "db/ValueText.h"
@@ -83,8 +84,50 @@ bool DateCellOfText(std::string_view t, double& serial, TDateShape& shape) {
     return true;
 }
 
+namespace {
+bool SameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, 0, b); }
+
+// The day numbers of the "Excel ..." formats: the text is the serial itself.
+bool ExcelSerial(std::string_view f, std::string_view t, double& serial, TDateShape& shape) {
+    std::size_t i = 0;
+    int whole = 0, digits = 0;
+    ReadNumber(t, i, 0, whole, &digits);
+    bool point = i < t.size() && t[i] == '.';
+    std::size_t fraction = point ? i + 1 : i;
+    while (fraction < t.size() && Digit(t[fraction])) ++fraction;
+    if (fraction != t.size() || (point && fraction == i + 1 && digits == 0)) return false;
+    double value = 0;
+    if (std::from_chars(t.data(), t.data() + t.size(), value).ptr != t.data() + t.size()) return false;
+    if (SameNoCase(f, "Excel Time")) {   // 0.fraction
+        if (!(digits == 1 && whole == 0 && point)) return false;
+        serial = value;
+        shape = TDateShape::Time;
+        return true;
+    }
+    bool dateTime = SameNoCase(f, "Excel DateTime");
+    if (digits < 1 || digits > 5 || point != dateTime) return false;
+    serial = value;
+    shape = dateTime ? TDateShape::DateTime : TDateShape::Date;
+    return serial >= kFirstSerial && serial < kEndSerial;
+}
+
+const char* const kWeekdays[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+}  // namespace
+
 bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& serial, TDateShape& shape) {
-    int y = -1, m = -1, d = -1, hour = 0, minute = 0, second = 0;
+    if (SameNoCase(f, "Excel Date") || SameNoCase(f, "Excel DateTime") || SameNoCase(f, "Excel Time"))
+        return ExcelSerial(f, t, serial, shape);
+    if (SameNoCase(f, "ISODate")) {
+        // ISODate("2024-03-05T09:15:00.000Z"), as document databases print their dates.
+        if (!StartsWithNoCase(t, 0, "ISODate(") || t.back() != ')') return false;
+        std::string_view inner = t.substr(8, t.size() - 9);
+        if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front())
+            inner = inner.substr(1, inner.size() - 2);
+        for (const char* iso : {"yyyy-mm-ddThh24:mi:ss.fTZR", "yyyy-mm-ddThh24:mi:ssTZR", "yyyy-mm-dd"})
+            if (DateCellOfFormattedText(iso, inner, serial, shape)) return true;
+        return false;
+    }
+    int y = -1, m = -1, d = -1, hour = 0, minute = 0, second = 0, weekday = -1;
     double fraction = 0;
     int pm = -1;  // -1: no AM/PM, 0 AM, 1 PM
     bool hasDate = false, hasTime = false, hasFraction = false;
@@ -92,7 +135,16 @@ bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& ser
     static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                           "jul", "aug", "sep", "oct", "nov", "dec"};
     while (p < f.size()) {
-        if (StartsWithNoCase(f, p, "yyyy")) {
+        if (StartsWithNoCase(f, p, "dy")) {
+            // The day's name, checked against the date below.
+            for (int k = 0; k < 7; ++k)
+                if (StartsWithNoCase(t, i, kWeekdays[k])) weekday = k;
+            if (weekday < 0) return false;
+            i += 3, p += 2;
+        } else if (StartsWithNoCase(f, p, "GMT")) {
+            if (!StartsWithNoCase(t, i, "GMT") && !StartsWithNoCase(t, i, "UTC")) return false;
+            i += 3, p += 3;
+        } else if (StartsWithNoCase(f, p, "yyyy")) {
             if (!ReadNumber(t, i, 4, y)) return false;
             p += 4, hasDate = true;
         } else if (StartsWithNoCase(f, p, "yy")) {
@@ -140,11 +192,16 @@ bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& ser
             // A zone, when there is one, is dropped: the value stays the wall-clock time.
             p += (f[p] == 'Z' || f[p] == 'z') ? 1 : 3;
             if (i < t.size() && (t[i] == 'Z' || t[i] == 'z')) ++i;
-            else if (StartsWithNoCase(t, i, "UTC") || StartsWithNoCase(t, i, "GMT")) i += 3;
+            else
+                while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;  // UTC, GMT, CET, ...
             if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
                 ++i;
                 while (i < t.size() && (Digit(t[i]) || t[i] == ':')) ++i;
             }
+        } else if (f[p] == 'T' || f[p] == 't') {
+            // The letter between date and time of ISO 8601 texts.
+            if (i >= t.size() || (t[i] != 'T' && t[i] != 't')) return false;
+            ++i, ++p;
         } else if (std::isalpha(static_cast<unsigned char>(f[p]))) {
             return false;  // a part this reading does not know
         } else {
@@ -167,6 +224,7 @@ bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& ser
     if (y < 0 || m < 0) return false;
     if (d < 0) d = 1;  // "yyyy-mm": the month's first day
     if (!SerialOf(y, m, d, time, serial)) return false;
+    if (weekday >= 0 && (static_cast<std::int64_t>(serial) + 6) % 7 != weekday) return false;  // names another day
     shape = hasFraction ? TDateShape::DateTimeFraction : hasTime ? TDateShape::DateTime : TDateShape::Date;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "engine/DateCellText.h"
 #include "session/TableStruct.h"
 #include "platform/Folders.h"
+#include "workbook/BIFF5.h"
 #include "workbook/XLSDocument.h"
 #include "workbook/XLSTypes.h"
 
@@ -62,12 +63,13 @@ void TDirectExcelWriter::PrepareLook() {
     for (auto& xf : FDateXfs) xf = 0;
     FValueLook = false;
     if (!FLook.Any()) return;
-    if (FWorkbook->Version() != xvExcel2007) {
-        FWarnings.push_back("sheet look options (date cells, number formats, header style, frozen header, filter, "
-                            "fitted columns) are not written to .xls files yet; " + FTargetPath + " is written without them");
-        FLook = TSheetLook{};
-        return;
+    if (FLook.AutoFilter && FWorkbook->BIFF() && FWorkbook->BIFF()->HasNames()) {
+        // The filter's range is a name of the workbook; its own names are kept as read.
+        FWarnings.push_back("the filter option is not written to an .xls file that has names of its own; " +
+                            FTargetPath + " is written without it");
+        FLook.AutoFilter = false;
     }
+    FDates1904 = FWorkbook->Manager().Dates1904();
     if (FLook.HeaderStyle) FHeaderXf = FWorkbook->Manager().StyleSheet.AddCellFormat(true, "");
     FValueLook = FLook.DateCells || FLook.NumberFormats;
 }
@@ -125,6 +127,11 @@ bool TDirectExcelWriter::WriteLookValue(int column, std::string_view text, TCell
         TDateShape shape;
         if (!(c.ByFormat ? DateCellOfFormattedText(c.Format, text, serial, shape) : DateCellOfText(text, serial, shape)))
             return false;  // stays the text it is
+        // A workbook that counts its days from 1904 would show our day numbers four years late.
+        if (FDates1904 && shape != TDateShape::Time) {
+            serial -= kDays1900To1904;
+            if (serial < 0) return false;
+        }
         std::uint16_t& xf = FDateXfs[static_cast<int>(shape)];
         if (!xf) xf = FWorkbook->Manager().StyleSheet.AddCellFormat(false, DateShapeFormat(shape));
         if (FLookSheet && FLook.FitColumns) Widen(column, static_cast<double>(std::char_traits<char>::length(DateShapeFormat(shape))));

@@ -69,6 +69,8 @@ private:
     }
     std::vector<TColumnLook> FColumnLooks;
     bool FValueLook = false;          // date cells or number formats asked for
+    bool FDates1904 = false;          // the workbook counts days from 1904
+    static constexpr double kDays1900To1904 = 1462;
     bool FColumnLooksReady = false;
     std::uint16_t FDateXfs[4] = {};   // by date shape, added when first used
     std::uint16_t FHeaderXf = 0;

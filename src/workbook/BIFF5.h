@@ -33,6 +33,8 @@ public:
 
     // The compound file of the model: the kept streams and the new workbook stream.
     TCompoundEntry Container(const TXc12Manager& model) const;
+    // True when the globals hold names (and external references) of the read file.
+    bool HasNames() const;
     // The records of a sheet added by the program.
     static const TRecordStorageSheet& DefaultSheetRecords();
 

@@ -248,7 +248,7 @@ void TXLSWriteII::WriteGlobals() {
         try {
             switch (r.Id) {
             case mkStyles:
-                for (const auto& s : FModel.StyleSheet.BiffRecords) PutRecord(FOut, s.Id, s.Data);
+                WriteStyles();
                 break;
             case mkSheets:
                 FBoundSheetPos.clear();
@@ -267,6 +267,7 @@ void TXLSWriteII::WriteGlobals() {
                 }
                 break;
             case mkSST:
+                WriteFilterNames();
                 WriteSST(FOut, FModel.SST);
                 break;
             case mkNames:
@@ -290,9 +291,156 @@ void TXLSWriteII::WriteGlobals() {
     if (FBoundSheetPos.size() != FModel.Sheets.size()) throw Exception("The workbook globals have no sheet list");
 }
 
+void TXLSWriteII::WriteStyles() {
+    const TXc12DataStyleSheet& styles = FModel.StyleSheet;
+    const auto& records = styles.BiffRecords;
+    std::size_t lastFont = 0, lastFormat = 0, lastXf = 0, fonts = 0;
+    const TXLSBiffRecord* firstFont = nullptr;
+    std::vector<const TXLSBiffRecord*> xfs;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].Id == FONT) {
+            lastFont = i + 1, ++fonts;
+            if (!firstFont) firstFont = &records[i];
+        }
+        if (records[i].Id == FORMAT) lastFormat = i + 1;
+        if (records[i].Id == XF) lastXf = i + 1, xfs.push_back(&records[i]);
+    }
+    bool bold = false;
+    for (const auto& x : styles.AddedXfs) bold = bold || x.Bold;
+    // Font index 4 does not exist in the format: the fifth font is number 5.
+    const std::uint16_t boldFont = static_cast<std::uint16_t>(fonts >= 4 ? fonts + 1 : fonts);
+    if (!lastFormat) lastFormat = lastFont;
+    for (std::size_t i = 0; i <= records.size(); ++i) {
+        if (i == lastFont && bold && firstFont && firstFont->Data.size() >= 8) {
+            std::string font = firstFont->Data;  // the default font, bold
+            Patch16(font, 6, 700);
+            font[2] = static_cast<char>(font[2] | 1);  // the old bold flag, which some readers still go by
+            PutRecord(FOut, FONT, font);
+        }
+        if (i == lastFormat) {
+            for (std::uint16_t id : styles.AddedNumFmtIds) {
+                std::string d;
+                Put16(d, id);
+                PutUnicodeString16(d, styles.NumFmts.at(id));
+                PutRecord(FOut, FORMAT, d);
+            }
+        }
+        if (i == lastXf && !styles.AddedXfs.empty()) {
+            if (xfs.size() <= 15 || xfs[15]->Data.size() < 20) throw Exception("The workbook has no default cell format");
+            for (const auto& x : styles.AddedXfs) {
+                std::string xf = xfs[15]->Data;  // the default cell format, with our font and number format
+                std::uint8_t used = static_cast<std::uint8_t>(xf[9]);
+                if (x.Bold) Patch16(xf, 0, boldFont), used |= 0x08;
+                if (x.NumFmtId) Patch16(xf, 2, x.NumFmtId), used |= 0x04;
+                xf[9] = static_cast<char>(used);
+                PutRecord(FOut, XF, xf);
+            }
+        }
+        if (i < records.size()) PutRecord(FOut, records[i].Id, records[i].Data);
+    }
+}
+
+bool TXLSWriteII::HasFilterNames() const {
+    for (const auto& sheet : FModel.Sheets)
+        if (sheet->BiffRecords.empty() && !sheet->Look.AutoFilter.Empty()) return true;
+    return false;
+}
+
+void TXLSWriteII::WriteFilterNames() {
+    if (!HasFilterNames()) return;
+    // Names of the file's own (and their references) are kept as read; filters are then
+    // not offered (the row writer leaves them out).
+    if (FBiff.HasNames()) return;
+    const auto sheetCount = static_cast<std::uint32_t>(FModel.Sheets.size());
+    std::string supbook;
+    Put16(supbook, sheetCount);
+    Put16(supbook, 0x0401);  // this workbook
+    PutRecord(FOut, SUPBOOK, supbook);
+    std::vector<std::size_t> filtered;
+    for (std::size_t i = 0; i < FModel.Sheets.size(); ++i)
+        if (FModel.Sheets[i]->BiffRecords.empty() && !FModel.Sheets[i]->Look.AutoFilter.Empty()) filtered.push_back(i);
+    std::string extern_;
+    Put16(extern_, static_cast<std::uint32_t>(filtered.size()));
+    for (std::size_t i : filtered) {
+        Put16(extern_, 0);
+        Put16(extern_, static_cast<std::uint32_t>(i));
+        Put16(extern_, static_cast<std::uint32_t>(i));
+    }
+    PutRecord(FOut, EXTERNSHEET, extern_);
+    for (std::size_t k = 0; k < filtered.size(); ++k) {
+        const TXLSDimension& f = FModel.Sheets[filtered[k]]->Look.AutoFilter;
+        std::string name;
+        Put16(name, 0x0021);  // hidden, built in
+        Put8(name, 0);
+        Put8(name, 1);        // one character: the built-in name's number
+        Put16(name, 11);      // formula size
+        Put16(name, 0);
+        Put16(name, static_cast<std::uint32_t>(filtered[k] + 1));  // local to its sheet
+        Put32(name, 0);
+        Put8(name, 0);
+        Put8(name, 0x0D);     // _FilterDatabase
+        Put8(name, 0x3B);     // ptgArea3d
+        Put16(name, static_cast<std::uint32_t>(k));
+        Put16(name, static_cast<std::uint32_t>(std::min(f.FirstRow, 65535)));
+        Put16(name, static_cast<std::uint32_t>(std::min(f.LastRow, 65535)));
+        Put16(name, static_cast<std::uint32_t>(std::min(f.FirstCol, 255)));
+        Put16(name, static_cast<std::uint32_t>(std::min(f.LastCol, 255)));
+        PutRecord(FOut, NAME, name);
+    }
+}
+
 void TXLSWriteII::WriteSheet(const TXc12DataWorksheet& sheet) {
-    const auto& records = sheet.BiffRecords.empty() ? TBIFF5::DefaultSheetRecords() : sheet.BiffRecords;
+    const bool added = sheet.BiffRecords.empty();
+    const auto& records = added ? TBIFF5::DefaultSheetRecords() : sheet.BiffRecords;
+    // The look of a sheet the program added: widths, a frozen header, a filter.
+    const TXc12SheetLook& look = sheet.Look;
+    const bool filter = added && !look.AutoFilter.Empty() && !FBiff.HasNames();
     for (const TXLSBiffRecord& r : records) {
+        if (added && r.Id == mkColInfo) {
+            if (filter) {
+                std::string info;
+                Put16(info, static_cast<std::uint32_t>(std::min(look.AutoFilter.LastCol, 255) - look.AutoFilter.FirstCol + 1));
+                PutRecord(FOut, AUTOFILTERINFO, info);
+            }
+            for (std::size_t c = 0; c < look.ColWidths.size() && c < 256; ++c) {
+                if (look.ColWidths[c] <= 0) continue;
+                std::string info;
+                Put16(info, static_cast<std::uint32_t>(c));
+                Put16(info, static_cast<std::uint32_t>(c));
+                Put16(info, static_cast<std::uint32_t>(std::min(look.ColWidths[c] * 256, 65535.0)));
+                Put16(info, 15);
+                Put16(info, 0x0002);  // width set by the user
+                Put16(info, 0);
+                PutRecord(FOut, COLINFO, info);
+            }
+            continue;
+        }
+        if (added && look.FreezeTopRow && r.Id == WINDOW2 && r.Data.size() >= 2) {
+            std::string w2 = r.Data;
+            Patch16(w2, 0, U16(reinterpret_cast<const std::uint8_t*>(w2.data())) | 0x0008 | 0x0100);  // frozen, no split
+            PutRecord(FOut, WINDOW2, w2);
+            continue;
+        }
+        if (added && look.FreezeTopRow && r.Id == mkSheetTail) {
+            std::string pane;
+            for (std::uint32_t v : {0u, 1u, 1u, 0u, 2u}) Put16(pane, v);  // one row frozen, bottom-left pane active
+            PutRecord(FOut, PANE, pane);
+            for (std::uint32_t p : {3u, 2u}) {
+                std::string sel;
+                std::uint32_t row = p == 2 ? 1 : 0;
+                Put8(sel, p);
+                Put16(sel, row);
+                Put16(sel, 0);
+                Put16(sel, 0);
+                Put16(sel, 1);
+                Put16(sel, row);
+                Put16(sel, row);
+                Put8(sel, 0);
+                Put8(sel, 0);
+                PutRecord(FOut, SELECTION, sel);
+            }
+            continue;
+        }
         switch (r.Id) {
         case DIMENSIONS: {
             const TXLSDimension& d = sheet.Dimension;

@@ -23,6 +23,13 @@ public:
 
 private:
     void WriteGlobals();
+    // The style records with the cell formats the program added (a bold font, number
+    // formats, XFs) after the file's own, which keep their indexes.
+    void WriteStyles();
+    // The built-in filter names of the added sheets that have a filter, with the
+    // internal reference records they need (a workbook without names of its own).
+    void WriteFilterNames();
+    bool HasFilterNames() const;
     void WriteSheet(const TXc12DataWorksheet& sheet);
     void WriteCells(const TXc12DataWorksheet& sheet);
 

@@ -2,6 +2,7 @@
 
 #include "app/RttiUtil.h"
 #include "engine/DBConvertObjectFactory.h"
+#include "engine/DateCellText.h"
 #include "engine/DateFormatParser.h"
 
 TEST(DateFormats, RecognitionTable) {
@@ -75,4 +76,43 @@ TEST(DateFormats, ParsersByDatabaseType) {
     EXPECT_EQ(TRttiUtil::GetClassName(TDBConvertObjectFactory::NewDateFormatParser("Oracle").get()),
               "TOracleDateFormatParser");
     EXPECT_THROW(TDBConvertObjectFactory::NewDateFormatParser("DB2"), Exception);
+}
+
+// Texts in a column map's date format become date cells: weekday names are checked
+// against the day, ISODate(...) and the "Excel ..." day numbers are read too.
+TEST(DateFormats, FormattedTextsAsDateCells) {
+    const double day = 45356;                            // 2024-03-05, a Tuesday
+    const double at915 = day + (9 * 3600 + 15 * 60) / 86400.0;
+    struct Case {
+        const char* format;
+        const char* text;
+        bool ok;
+        double serial;
+        TDateShape shape;
+    } cases[] = {
+        {"dy, dd mon yyyy", "Tue, 05 Mar 2024", true, day, TDateShape::Date},
+        {"dy, dd mon yyyy", "Wed, 05 Mar 2024", false, 0, TDateShape::Date},
+        {"dy, dd mon yyyy hh24:mi:ss TZR", "Tue, 05 Mar 2024 09:15:00 +0100", true, at915, TDateShape::DateTime},
+        {"dy mon dd yyyy hh24:mi:ss GMTTZR", "Tue Mar 05 2024 09:15:00 GMT+0100", true, at915, TDateShape::DateTime},
+        {"dy mon dd hh24:mi:ss TZR yyyy", "TUE MAR 05 09:15:00 CET 2024", true, at915, TDateShape::DateTime},
+        {"yyyy-mm-ddThh24:mi:ss", "2024-03-05T09:15:00", true, at915, TDateShape::DateTime},
+        {"ISODate", "ISODate(\"2024-03-05T09:15:00.500Z\")", true, at915 + 0.5 / 86400, TDateShape::DateTimeFraction},
+        {"ISODate", "ISODate('2024-03-05')", true, day, TDateShape::Date},
+        {"ISODate", "ISODate(\"soon\")", false, 0, TDateShape::Date},
+        {"Excel Date", "45356", true, day, TDateShape::Date},
+        {"Excel Date", "45356.5", false, 0, TDateShape::Date},
+        {"Excel Date", "12", false, 0, TDateShape::Date},  // before March 1900
+        {"Excel DateTime", "45356.385416666664", true, 45356.385416666664, TDateShape::DateTime},
+        {"Excel Time", "0.25", true, 0.25, TDateShape::Time},
+        {"Excel Time", "1.25", false, 0, TDateShape::Time},
+    };
+    for (const auto& c : cases) {
+        double serial = -1;
+        TDateShape shape = TDateShape::Date;
+        bool ok = DateCellOfFormattedText(c.format, c.text, serial, shape);
+        EXPECT_EQ(ok, c.ok) << c.format << " / " << c.text;
+        if (!ok || !c.ok) continue;
+        EXPECT_NEAR(serial, c.serial, 1e-9) << c.format << " / " << c.text;
+        EXPECT_EQ(shape, c.shape) << c.format << " / " << c.text;
+    }
 }

@@ -154,3 +154,99 @@ for row in ws.iter_rows(min_row=2):
               "2024-02-30 General | not a date General | 25:00:00 General | - | 123456789012345678 General | none General\n"
               "- | - | - | - | 1.005 0.00 | -\n");
 }
+
+// The same options in an .xls file: date cells as numbers with a date format, decimals
+// with theirs, a bold header, the frozen first row, a filter over the written range and
+// fitted widths, as xlrd, LibreOffice and gnumeric read them.
+TEST(SheetLook, XlsCarriesEveryOption) {
+    TempDir dir;
+    std::string file = dir.File("look.xls");
+    TTableStruct dest;
+    dest.FieldNames = {"d", "ts", "txt", "amount", "note"};
+    dest.DateFormats["txt"] = "dy, dd mon yyyy";
+    TDirectExcelWriter w;
+    w.SetPath(file);
+    w.SetSheetName("T");
+    w.SetSaveType("Replace");
+    TSheetLook look = AllButValues();
+    look.DateCells = look.NumberFormats = true;
+    w.SetSheetLook(look);
+    w.SetDestTableStruct(&dest);
+    w.SetSourceFields(dest.FieldNames, {{"d", ftDate}, {"ts", ftTimeStamp}, {"txt", ftString}, {"amount", ftBCD},
+                                        {"note", ftString}});
+    w.SetSourceScales({{"amount", 2}});
+    WriteRows(w, {{"2024-03-05", "2024-03-05 09:15:00", "Tue, 05 Mar 2024", "49.8", "a longer note"},
+                  {"1899-12-31", "2024-03-05 09:15:00.25", "Wed, 05 Mar 2024", "-1", ""}});
+    EXPECT_TRUE(w.TakeWarnings().empty());
+    std::string out;
+    ASSERT_EQ(RunPython(R"PY(
+import sys, xlrd
+bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sh = bk.sheet_by_name("T")
+for r in range(sh.nrows):
+    cells = []
+    for c in range(sh.ncols):
+        cell = sh.cell(r, c)
+        xf = bk.xf_list[cell.xf_index]
+        fmt = bk.format_map[xf.format_key].format_str
+        if cell.ctype == xlrd.XL_CELL_DATE:
+            cells.append("%s %s" % (xlrd.xldate_as_datetime(cell.value, bk.datemode), fmt))
+        else:
+            cells.append("%r %s%s" % (cell.value, fmt, " B" if bk.font_list[xf.font_index].bold else ""))
+    print(" | ".join(cells))
+print(sh.panes_are_frozen, sh.horz_split_pos, [round(sh.colinfo_map[c].width / 256, 1) for c in range(5)],
+      [(n.name, n.hidden, n.scope, n.result.text if n.result else None) for n in bk.name_obj_list])
+)PY",
+                        {file}, &out),
+              0)
+        << out;
+    EXPECT_EQ(out,
+              "'d' General B | 'ts' General B | 'txt' General B | 'amount' General B | 'note' General B\n"
+              "2024-03-05 00:00:00 yyyy-mm-dd | 2024-03-05 09:15:00 yyyy-mm-dd hh:mm:ss | "
+              "2024-03-05 00:00:00 yyyy-mm-dd | 49.8 0.00 | 'a longer note' General\n"
+              "'1899-12-31' General | 2024-03-05 09:15:00.250000 yyyy-mm-dd hh:mm:ss.000 | "
+              "'Wed, 05 Mar 2024' General | -1.0 0.00 | '' General\n"
+              "1 1 [11.5, 24.5, 17.5, 12.5, 14.5] [('_FilterDatabase', 1, 0, 'T!$A$1:$E$3')]\n");
+    // LibreOffice shows the cells in their formats; gnumeric reads the file without a word.
+    ASSERT_EQ(testsupport::Run("cd " + ShellQuote(dir.Path()) + " && HOME=" + ShellQuote(dir.Path()) +
+                      " soffice --headless --convert-to "
+                      "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir lo look.xls 2>&1",
+                  &out),
+              0)
+        << out;
+    EXPECT_EQ(ReadFile(dir.File("lo/look.csv")),
+              "d,ts,txt,amount,note\n2024-03-05,2024-03-05 09:15:00,2024-03-05,49.80,a longer note\n"
+              "1899-12-31,2024-03-05 09:15:00.250,\"Wed, 05 Mar 2024\",-1.00,\n");
+    out.clear();
+    EXPECT_EQ(testsupport::Run("HOME=" + ShellQuote(dir.Path()) + " ssconvert " + ShellQuote(file) + " " +
+                      ShellQuote(dir.File("g.csv")) + " 2>&1",
+                  &out),
+              0);
+    EXPECT_EQ(out, "");
+}
+
+// A workbook that counts its days from 1904 shows the date cells written into it as the
+// dates they are, not four years late.
+TEST(SheetLook, DateCellsInA1904Workbook) {
+    TempDir dir;
+    std::string file = dir.File("mac.xlsx"), out;
+    ASSERT_EQ(RunPython("import sys, openpyxl\nfrom openpyxl.utils.datetime import CALENDAR_MAC_1904\n"
+                        "wb = openpyxl.Workbook(); wb.epoch = CALENDAR_MAC_1904; wb.active.title = 'T'; wb.save(sys.argv[1])",
+                        {file}, &out),
+              0)
+        << out;
+    TDirectExcelWriter w;
+    w.SetPath(file);
+    w.SetSheetName("T");
+    w.SetSaveType("Replace");
+    TSheetLook look;
+    look.DateCells = true;
+    w.SetSheetLook(look);
+    w.SetSourceFields({"d", "t"}, {{"d", ftDateTime}, {"t", ftTime}});
+    WriteRows(w, {{"2024-03-05 09:15:00", "09:15:00"}});
+    ASSERT_EQ(RunPython("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])['T']\nprint(ws['A2'].value, ws['B2'].value)",
+                        {file}, &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "2024-03-05 09:15:00 09:15:00\n");
+}
