@@ -39,6 +39,7 @@ bool TDirectExcelWriter::HasSheet(const std::string& name) {
 void TDirectExcelWriter::OpenWorkbook() {
     FWorkbook = std::make_unique<TXLSDocument>();
     FSheet = nullptr;
+    FContinuedSheet.clear();
     FWorkbook->DirectRead = false;
     FWorkbook->DirectWrite = false;
     FWorkbook->Filename = FTargetPath;
@@ -63,12 +64,9 @@ void TDirectExcelWriter::PrepareLook() {
     for (auto& xf : FDateXfs) xf = 0;
     FValueLook = false;
     if (!FLook.Any()) return;
-    if (FLook.AutoFilter && FWorkbook->BIFF() && FWorkbook->BIFF()->HasNames()) {
-        // The filter's range is a name of the workbook; its own names are kept as read.
-        FWarnings.push_back("the filter option is not written to an .xls file that has names of its own; " +
-                            FTargetPath + " is written without it");
-        FLook.AutoFilter = false;
-    }
+    // A new sheet's filter range is a name of the workbook, and an .xls file's own names are
+    // kept as read: such a file gets no new filters (continued ones still grow).
+    FNoNewFilter = FWorkbook->BIFF() && FWorkbook->BIFF()->HasNames();
     FDates1904 = FWorkbook->Manager().Dates1904();
     if (FLook.HeaderStyle) FHeaderXf = FWorkbook->Manager().StyleSheet.AddCellFormat(true, "");
     FValueLook = FLook.DateCells || FLook.NumberFormats;
@@ -152,16 +150,27 @@ void TDirectExcelWriter::StartSheetLook() {
     FLookSheet = nullptr;
     FWidths.clear();
     if (!FSheet || !(FLook.FreezeHeader || FLook.AutoFilter || FLook.FitColumns)) return;
-    if (FSheet->Data().Extras.Read) return;  // a continued sheet keeps the look it has
+    // A continued sheet keeps the look it has.
+    if (FSheet->Data().Extras.Read || !FSheet->Data().BiffRecords.empty()) return;
     FLookSheet = &FSheet->Data();
 }
 
 void TDirectExcelWriter::FinishSheetLook() {
+    // A continued sheet's own filter takes in the rows added below it.
+    if (!FContinuedSheet.empty() && FCurrentRow - 1 > FContinuedLastRow) {
+        FWorkbook->ExtendFilter(IndexOfSheet(FContinuedSheet), FContinuedLastRow, FCurrentRow - 1);
+        FContinuedSheet.clear();
+    }
     if (!FLookSheet) return;
     TXc12SheetLook& look = FLookSheet->Look;
     int columns = static_cast<int>(FieldNames().size());
     look.FreezeTopRow = FLook.FreezeHeader;
-    if (FLook.AutoFilter && columns > 0) {
+    if (FLook.AutoFilter && FNoNewFilter && columns > 0 && !FNoFilterWarned) {
+        FNoFilterWarned = true;
+        FWarnings.push_back("the filter option is not written to a new sheet of an .xls file that has names of its own; " +
+                            FTargetPath + " is written without it");
+    }
+    if (FLook.AutoFilter && !FNoNewFilter && columns > 0) {
         look.AutoFilter.FirstRow = 0;
         look.AutoFilter.FirstCol = 0;
         look.AutoFilter.LastCol = columns - 1;
@@ -230,6 +239,11 @@ void TDirectExcelWriter::ContinueSheet() {
     TXLSWorksheet& sheet = FWorkbook->Items(index);
     sheet.CalcDimensions();
     FCurrentRow = sheet.IsEmpty() ? 0 : sheet.LastRow() + 1;
+    FContinuedSheet.clear();
+    if (FLook.AutoFilter && FCurrentRow > 0) {
+        FContinuedSheet = FCurrentSheetName;
+        FContinuedLastRow = FCurrentRow - 1;
+    }
 }
 
 void TDirectExcelWriter::DeleteSheetByName() {

@@ -199,3 +199,25 @@ std::string TBIFF5::FixWindow1(const std::string& data, int sheetCount) {
     }
     return out;
 }
+
+bool TBIFF5::ExtendFilter(const std::string& sheetName, int lastRow, int newLastRow) {
+    std::uint32_t readIndex = 0;
+    while (readIndex < ReadSheetNames.size() && !XLSSameName(ReadSheetNames[readIndex], sheetName)) ++readIndex;
+    if (readIndex == ReadSheetNames.size()) return false;
+    bool done = false;
+    for (auto& r : Globals) {
+        if (r.Id != mkNames) continue;
+        ForEachGroupRecord(r.Data, [&](std::uint16_t id, std::uint8_t* p, std::uint16_t len) {
+            // NAME: options, key, name length, formula size, 0, sheet (1-based), four lengths,
+            // the name (flags + characters), then the formula: ptgArea3d and its range.
+            if (done || id != NAME || len < 27 || !(U16(p) & 0x0020) || p[3] != 1 || U16(p + 4) != 11 ||
+                U16(p + 8) != readIndex + 1 || p[15] != 0x0D || (p[16] & 0x1F) != 0x1B)
+                return;
+            std::uint32_t last = U16(p + 21);
+            if (last < static_cast<std::uint32_t>(lastRow) || last >= static_cast<std::uint32_t>(newLastRow)) return;
+            Put16At(p + 21, static_cast<std::uint32_t>(std::min(newLastRow, 65535)));
+            done = true;
+        });
+    }
+    return done;
+}

@@ -33,6 +33,9 @@ public:
 
     // The compound file of the model: the kept streams and the new workbook stream.
     TCompoundEntry Container(const TXc12Manager& model) const;
+    // The built-in filter name of the read sheet of that name: its range's last row
+    // moves from lastRow (or below) to newLastRow. False when it has none.
+    bool ExtendFilter(const std::string& sheetName, int lastRow, int newLastRow);
     // True when the globals hold names (and external references) of the read file.
     bool HasNames() const;
     // The records of a sheet added by the program.

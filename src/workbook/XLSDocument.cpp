@@ -78,6 +78,53 @@ void TXLSDocument::Read() {
     RebuildSheets();
 }
 
+namespace {
+// In raw XML, the row of the range's end in the first "<tag ... attr=\"A1:C9\"" (tag
+// "autoFilter") or in a range text "...!$A$1:$C$9" (after "<definedName"): moved from
+// lastRow to newLastRow when it was there or further down; false when nothing matched.
+bool ExtendRangeEnd(std::string& xml, std::size_t from, std::size_t to, int lastRow, int newLastRow) {
+    std::size_t colon = xml.find(':', from);
+    if (colon == std::string::npos || colon >= to) return false;
+    std::size_t p = colon + 1;
+    while (p < to && (xml[p] == '$' || (xml[p] >= 'A' && xml[p] <= 'Z'))) ++p;
+    std::size_t digits = p;
+    std::uint64_t row = 0;
+    while (p < to && xml[p] >= '0' && xml[p] <= '9') row = row * 10 + static_cast<std::uint64_t>(xml[p++] - '0');
+    if (p == digits || row == 0 || row < static_cast<std::uint64_t>(lastRow) + 1 || row >= static_cast<std::uint64_t>(newLastRow) + 1)
+        return false;
+    xml.replace(digits, p - digits, std::to_string(newLastRow + 1));
+    return true;
+}
+}  // namespace
+
+bool TXLSDocument::ExtendFilter(int sheet, int lastRow, int newLastRow) {
+    if (sheet < 0 || static_cast<std::size_t>(sheet) >= FManager.Sheets.size() || newLastRow <= lastRow) return false;
+    TXc12DataWorksheet& data = *FManager.Sheets[static_cast<std::size_t>(sheet)];
+    if (FBIFF) return FBIFF->ExtendFilter(data.Name, lastRow, newLastRow);
+    std::string& after = data.Extras.AfterSheetData;
+    std::size_t tag = after.find("<autoFilter ");
+    if (tag == std::string::npos) return false;
+    std::size_t ref = after.find(" ref=\"", tag);
+    std::size_t end = after.find('>', tag);
+    if (ref == std::string::npos || ref > end) return false;
+    std::size_t close = after.find('"', ref + 6);
+    if (!ExtendRangeEnd(after, ref + 6, close, lastRow, newLastRow)) return false;
+    // The hidden name that holds the same range for the spreadsheet program.
+    std::string& names = FManager.Workbook.AfterSheets;
+    std::string local = "localSheetId=\"" + std::to_string(sheet) + "\"";
+    for (std::size_t at = names.find("<definedName "); at != std::string::npos; at = names.find("<definedName ", at + 1)) {
+        std::size_t open = names.find('>', at);
+        std::size_t stop = names.find("</definedName>", at);
+        if (open == std::string::npos || stop == std::string::npos) break;
+        std::string head = names.substr(at, open - at);
+        if (head.find("_xlnm._FilterDatabase") == std::string::npos || head.find(local) == std::string::npos) continue;
+        std::size_t bang = names.find('!', open);
+        if (bang != std::string::npos && bang < stop) ExtendRangeEnd(names, bang, stop, lastRow, newLastRow);
+        break;
+    }
+    return true;
+}
+
 bool TXLSDocument::IsWholeWorkbook(const std::string& fileName) {
     try {
         if (TZipReader::HasZipSignature(fileName)) {

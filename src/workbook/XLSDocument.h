@@ -46,6 +46,11 @@ public:
     // errors are raised with their message. The file is replaced whole or not at all.
     void Write();
 
+    // Rows were added below a sheet read from the file: a filter of the sheet that
+    // reached its last row (lastRow, zero-based) reaches newLastRow now, in the sheet and
+    // in the name that holds its range. False when the sheet has no such filter.
+    bool ExtendFilter(int sheet, int lastRow, int newLastRow);
+
     // Whether the file is a whole workbook: a package whose directory reads and that holds
     // its content types, or a compound file with a workbook stream. What a backup is made of.
     static bool IsWholeWorkbook(const std::string& fileName);

@@ -250,3 +250,47 @@ TEST(SheetLook, DateCellsInA1904Workbook) {
         << out;
     EXPECT_EQ(out, "2024-03-05 09:15:00 09:15:00\n");
 }
+
+// Rows added below a sheet that has a filter over its rows: the filter (and the name
+// that holds its range) takes them in, in .xlsx and in .xls files.
+TEST(SheetLook, ContinuedSheetsFilterGrows) {
+    TempDir dir;
+    std::string xlsx = dir.File("f.xlsx"), xls = dir.File("f.xls"), out;
+    ASSERT_EQ(RunPython(R"PY(
+import sys, openpyxl
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = "T"
+for row in (["a", "b"], [1, 2], [3, 4]): ws.append(row)
+ws.auto_filter.ref = "A1:B3"
+wb.save(sys.argv[1])
+)PY", {xlsx}, &out), 0) << out;
+    TSheetLook look;
+    look.AutoFilter = true;
+    {
+        TDirectExcelWriter w;  // an .xls file with a filtered sheet of our own
+        w.SetPath(xls);
+        w.SetSheetName("T");
+        w.SetSaveType("Replace");
+        w.SetSheetLook(look);
+        w.SetSourceFields({"a", "b"}, {{"a", ftInteger}, {"b", ftInteger}});
+        WriteRows(w, {{"1", "2"}, {"3", "4"}});
+    }
+    for (const std::string& file : {xlsx, xls}) {
+        TDirectExcelWriter w;
+        w.SetPath(file);
+        w.SetSheetName("T");
+        w.SetSaveType("");
+        w.SetSheetLook(look);
+        w.SetSourceFields({"a", "b"}, {{"a", ftInteger}, {"b", ftInteger}});
+        WriteRows(w, {{"5", "6"}, {"7", "8"}});
+        EXPECT_TRUE(w.TakeWarnings().empty());
+    }
+    ASSERT_EQ(RunPython(R"PY(
+import sys, re, zipfile, openpyxl, xlrd
+wb = openpyxl.load_workbook(sys.argv[1])
+names = re.findall(r'<definedName name="([^"]*)"[^>]*>([^<]*)<', zipfile.ZipFile(sys.argv[1]).read("xl/workbook.xml").decode())
+print(wb["T"].auto_filter.ref, wb["T"].max_row, names)
+bk = xlrd.open_workbook(sys.argv[2])
+print(bk.sheet_by_name("T").nrows, [(n.name, n.result.text) for n in bk.name_obj_list])
+)PY", {xlsx, xls}, &out), 0) << out;
+    EXPECT_EQ(out, "A1:B5 5 [('_xlnm._FilterDatabase', \"'T'!$A$1:$B$5\")]\n5 [('_FilterDatabase', 'T!$A$1:$B$5')]\n");
+}
