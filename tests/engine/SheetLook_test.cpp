@@ -294,3 +294,47 @@ print(bk.sheet_by_name("T").nrows, [(n.name, n.result.text) for n in bk.name_obj
 )PY", {xlsx, xls}, &out), 0) << out;
     EXPECT_EQ(out, "A1:B5 5 [('_xlnm._FilterDatabase', \"'T'!$A$1:$B$5\")]\n5 [('_FilterDatabase', 'T!$A$1:$B$5')]\n");
 }
+
+// A new sheet with every option in an .xls file LibreOffice made: the file's own fonts,
+// formats and cell formats keep their numbers, ours come after them.
+TEST(SheetLook, ExistingXlsKeepsItsFormats) {
+    TempDir dir;
+    std::string out;
+    ASSERT_EQ(RunPython(R"PY(
+import sys, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook(); ws = wb.active; ws.title = "Keep"
+ws.append(["Name", "Price"]); ws.append(["pen", 1234.5])
+ws["A1"].font = Font(italic=True); ws["B2"].number_format = "#,##0.000"
+wb.save(sys.argv[1])
+)PY", {dir.File("src.xlsx")}, &out), 0) << out;
+    ASSERT_EQ(testsupport::Run("cd " + ShellQuote(dir.Path()) + " && HOME=" + ShellQuote(dir.Path()) +
+                                   " soffice --headless --convert-to xls src.xlsx 2>&1", &out), 0) << out;
+    TDirectExcelWriter w;
+    w.SetPath(dir.File("src.xls"));
+    w.SetSheetName("T");
+    w.SetSaveType("Replace");
+    TSheetLook look = AllButValues();
+    look.DateCells = look.NumberFormats = true;
+    w.SetSheetLook(look);
+    w.SetSourceFields({"d", "amount"}, {{"d", ftDate}, {"amount", ftBCD}});
+    w.SetSourceScales({{"amount", 2}});
+    WriteRows(w, {{"2024-03-05", "49.8"}});
+    for (const auto& warning : w.TakeWarnings()) ADD_FAILURE() << warning;
+    ASSERT_EQ(RunPython(R"PY(
+import sys, xlrd
+bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+def show(sh, r, c):
+    cell = sh.cell(r, c); xf = bk.xf_list[cell.xf_index]; f = bk.font_list[xf.font_index]
+    return "%s %s%s%s" % (cell.value, bk.format_map[xf.format_key].format_str, " B" if f.bold else "", " I" if f.italic else "")
+for name in bk.sheet_names():
+    sh = bk.sheet_by_name(name)
+    print(name, " | ".join(show(sh, r, c) for r in range(sh.nrows) for c in range(sh.ncols)))
+)PY", {dir.File("src.xls")}, &out), 0) << out;
+    EXPECT_EQ(out, "Keep Name General I | Price General | pen General | 1234.5 #,##0.000\n"
+                   "T d General B | amount General B | 45356.0 yyyy-mm-dd | 49.8 0.00\n");
+    out.clear();
+    EXPECT_EQ(testsupport::Run("HOME=" + ShellQuote(dir.Path()) + " ssconvert " + ShellQuote(dir.File("src.xls")) + " " +
+                                   ShellQuote(dir.File("g.csv")) + " 2>&1", &out), 0);
+    EXPECT_EQ(out, "");
+}
