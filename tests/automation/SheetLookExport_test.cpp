@@ -183,3 +183,40 @@ TEST(SheetLookExport, OracleDoubleDatesCarryTheirTime) {
               Expected("2024-03-05 00:00:00 yyyy-mm-dd hh:mm:ss D", "9999-12-31 00:00:00 yyyy-mm-dd hh:mm:ss D",
                        "1899-12-31 00:00:00 General"));
 }
+
+// The same session into an .xls file: xlrd finds the date cells by their formats.
+TEST(SheetLookExport, SqliteIntoXls) {
+    TempDir dir;
+    std::string db = dir.File("l.db");
+    std::string sql = "CREATE TABLE L (ID INTEGER, D DATE, TS TIMESTAMP, AMOUNT NUMERIC(12,2), TXT TEXT);" + Inserts("", ";");
+    for (const char* kw : {"DATE '", "TIMESTAMP '"})
+        for (size_t p; (p = sql.find(kw)) != std::string::npos;) sql.erase(p, std::string(kw).size() - 1);
+    ASSERT_EQ(testsupport::Run("sqlite3 " + ShellQuote(db) + " " + ShellQuote(sql) + " 2>&1"), 0);
+    WriteFile(dir.File("l.uld"), Session(LookSession(dir.File("l.xls")), SqliteSourceDb(db)));
+    TRun r = RunSheetmere(dir, {"session=l.uld"});
+    ASSERT_EQ(r.code, 0) << r.out << r.log;
+    EXPECT_EQ(r.log.find("[warn"), std::string::npos) << r.log;
+    std::string out;
+    ASSERT_EQ(testsupport::RunPython(R"PY(
+import sys, xlrd
+bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sh = bk.sheet_by_name("L")
+for r in range(1, sh.nrows):
+    cells = []
+    for c in range(sh.ncols):
+        cell = sh.cell(r, c)
+        fmt = bk.format_map[bk.xf_list[cell.xf_index].format_key].format_str
+        value = xlrd.xldate_as_datetime(cell.value, bk.datemode) if cell.ctype == xlrd.XL_CELL_DATE else cell.value
+        cells.append("-" if value == "" else "%s %s" % (value, fmt))
+    print(" | ".join(cells))
+print(sh.panes_are_frozen, [n.name for n in bk.name_obj_list], bk.font_list[bk.xf_list[sh.cell(0, 0).xf_index].font_index].bold)
+)PY", {dir.File("l.xls")}, &out), 0) << out;
+    EXPECT_EQ(out,
+              "1.0 General | 2024-03-05 00:00:00 yyyy-mm-dd | 2024-03-05 09:15:00 yyyy-mm-dd hh:mm:ss | 49.8 0.00 | "
+              "2024-03-05 00:00:00 yyyy-mm-dd\n"
+              "2.0 General | 9999-12-31 00:00:00 yyyy-mm-dd | 2024-03-05 09:15:00.250000 yyyy-mm-dd hh:mm:ss.000 | "
+              "-3.0 0.00 | garbage General\n"
+              "3.0 General | 1899-12-31 General | - | 0.01 0.00 | -\n"
+              "4.0 General | - | 1900-01-01 00:00:00 General | - | -\n"
+              "1 ['_FilterDatabase'] 1\n");
+}
