@@ -10,7 +10,6 @@
 #include "engine/DateCellText.h"
 #include "session/TableStruct.h"
 #include "platform/Folders.h"
-#include "workbook/BIFF5.h"
 #include "workbook/XLSDocument.h"
 #include "workbook/XLSTypes.h"
 
@@ -64,9 +63,6 @@ void TDirectExcelWriter::PrepareLook() {
     for (auto& xf : FDateXfs) xf = 0;
     FValueLook = false;
     if (!FLook.Any()) return;
-    // A new sheet's filter range is a name of the workbook, and an .xls file's own names are
-    // kept as read: such a file gets no new filters (continued ones still grow).
-    FNoNewFilter = FWorkbook->BIFF() && FWorkbook->BIFF()->HasNames();
     FDates1904 = FWorkbook->Manager().Dates1904();
     if (FLook.HeaderStyle) FHeaderXf = FWorkbook->Manager().StyleSheet.AddCellFormat(true, "");
     FValueLook = FLook.DateCells || FLook.NumberFormats;
@@ -165,12 +161,7 @@ void TDirectExcelWriter::FinishSheetLook() {
     TXc12SheetLook& look = FLookSheet->Look;
     int columns = static_cast<int>(FieldNames().size());
     look.FreezeTopRow = FLook.FreezeHeader;
-    if (FLook.AutoFilter && FNoNewFilter && columns > 0 && !FNoFilterWarned) {
-        FNoFilterWarned = true;
-        FWarnings.push_back("the filter option is not written to a new sheet of an .xls file that has names of its own; " +
-                            FTargetPath + " is written without it");
-    }
-    if (FLook.AutoFilter && !FNoNewFilter && columns > 0) {
+    if (FLook.AutoFilter && columns > 0) {
         look.AutoFilter.FirstRow = 0;
         look.AutoFilter.FirstCol = 0;
         look.AutoFilter.LastCol = columns - 1;

@@ -77,8 +77,6 @@ private:
     TXc12DataWorksheet* FLookSheet = nullptr;
     std::string FContinuedSheet;   // a sheet read from the file that rows are added to
     int FContinuedLastRow = 0;     // its last row before them
-    bool FNoNewFilter = false;     // an .xls file with names of its own
-    bool FNoFilterWarned = false;
     std::vector<double> FWidths;
     std::unique_ptr<TXLSDocument> FWorkbook;
     std::vector<std::string> FSheetNames;

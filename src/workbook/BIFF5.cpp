@@ -95,12 +95,6 @@ TRecordStorageSheet MakeDefaultSheet() {
 
 }  // namespace
 
-bool TBIFF5::HasNames() const {
-    for (const auto& r : Globals)
-        if (r.Id == mkNames && !r.Data.empty()) return true;
-    return false;
-}
-
 const TRecordStorageSheet& TBIFF5::DefaultSheetRecords() {
     static const TRecordStorageSheet records = MakeDefaultSheet();
     return records;

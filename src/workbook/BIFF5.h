@@ -36,8 +36,6 @@ public:
     // The built-in filter name of the read sheet of that name: its range's last row
     // moves from lastRow (or below) to newLastRow. False when it has none.
     bool ExtendFilter(const std::string& sheetName, int lastRow, int newLastRow);
-    // True when the globals hold names (and external references) of the read file.
-    bool HasNames() const;
     // The records of a sheet added by the program.
     static const TRecordStorageSheet& DefaultSheetRecords();
 

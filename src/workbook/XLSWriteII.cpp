@@ -243,6 +243,7 @@ std::string TXLSWriteII::WriteStream() {
 
 void TXLSWriteII::WriteGlobals() {
     std::size_t number = 0;
+    bool namesWritten = false;
     for (const TXLSBiffRecord& r : FBiff.Globals) {
         ++number;
         try {
@@ -267,11 +268,13 @@ void TXLSWriteII::WriteGlobals() {
                 }
                 break;
             case mkSST:
-                WriteFilterNames();
+                // A workbook without names of its own: the filters' names go before the strings.
+                if (!namesWritten) FOut += WithFilterNames({});
                 WriteSST(FOut, FModel.SST);
                 break;
             case mkNames:
-                FOut += FBiff.FixSheetIndexes(r.Data, FModel);
+                FOut += WithFilterNames(FBiff.FixSheetIndexes(r.Data, FModel));
+                namesWritten = true;
                 break;
             case WINDOW1:
                 PutRecord(FOut, WINDOW1, TBIFF5::FixWindow1(r.Data, static_cast<int>(FModel.Sheets.size())));
@@ -340,53 +343,127 @@ void TXLSWriteII::WriteStyles() {
     }
 }
 
-bool TXLSWriteII::HasFilterNames() const {
-    for (const auto& sheet : FModel.Sheets)
-        if (sheet->BiffRecords.empty() && !sheet->Look.AutoFilter.Empty()) return true;
-    return false;
+bool TXLSWriteII::Filtered(std::size_t sheet) const {
+    const TXc12DataWorksheet& s = *FModel.Sheets[sheet];
+    return s.BiffRecords.empty() && !s.Look.AutoFilter.Empty();
 }
 
-void TXLSWriteII::WriteFilterNames() {
-    if (!HasFilterNames()) return;
-    // Names of the file's own (and their references) are kept as read; filters are then
-    // not offered (the row writer leaves them out).
-    if (FBiff.HasNames()) return;
-    const auto sheetCount = static_cast<std::uint32_t>(FModel.Sheets.size());
-    std::string supbook;
-    Put16(supbook, sheetCount);
-    Put16(supbook, 0x0401);  // this workbook
-    PutRecord(FOut, SUPBOOK, supbook);
+namespace {
+struct TGroupRecord {
+    std::uint16_t Id;
+    std::string Data;
+};
+
+std::string NameOfFilter(std::uint32_t sheet, std::uint32_t xti, const TXLSDimension& f) {
+    std::string name;
+    Put16(name, 0x0021);  // hidden, built in
+    Put8(name, 0);
+    Put8(name, 1);        // one character: the built-in name's number
+    Put16(name, 11);      // formula size
+    Put16(name, 0);
+    Put16(name, sheet + 1);  // local to its sheet
+    Put32(name, 0);
+    Put8(name, 0);
+    Put8(name, 0x0D);     // _FilterDatabase
+    Put8(name, 0x3B);     // ptgArea3d
+    Put16(name, xti);
+    Put16(name, static_cast<std::uint32_t>(std::min(f.FirstRow, 65535)));
+    Put16(name, static_cast<std::uint32_t>(std::min(f.LastRow, 65535)));
+    Put16(name, static_cast<std::uint32_t>(std::min(f.FirstCol, 255)));
+    Put16(name, static_cast<std::uint32_t>(std::min(f.LastCol, 255)));
+    return name;
+}
+
+bool IsFilterName(const std::string& d, std::uint32_t& sheet) {
+    if (d.size() < 16) return false;
+    auto* p = reinterpret_cast<const std::uint8_t*>(d.data());
+    if (!(U16(p) & 0x0020) || p[3] != 1 || p[15] != 0x0D || U16(p + 8) == 0) return false;
+    sheet = U16(p + 8) - 1u;
+    return true;
+}
+}  // namespace
+
+std::string TXLSWriteII::WithFilterNames(const std::string& group) const {
     std::vector<std::size_t> filtered;
     for (std::size_t i = 0; i < FModel.Sheets.size(); ++i)
-        if (FModel.Sheets[i]->BiffRecords.empty() && !FModel.Sheets[i]->Look.AutoFilter.Empty()) filtered.push_back(i);
-    std::string extern_;
-    Put16(extern_, static_cast<std::uint32_t>(filtered.size()));
-    for (std::size_t i : filtered) {
-        Put16(extern_, 0);
-        Put16(extern_, static_cast<std::uint32_t>(i));
-        Put16(extern_, static_cast<std::uint32_t>(i));
+        if (Filtered(i)) filtered.push_back(i);
+    if (filtered.empty()) return group;
+    std::vector<TGroupRecord> recs;
+    for (std::size_t pos = 0; pos + 4 <= group.size();) {
+        auto* p = reinterpret_cast<const std::uint8_t*>(group.data() + pos);
+        std::uint16_t id = U16(p), len = U16(p + 2);
+        if (pos + 4 + len > group.size()) return group;  // not a group this writer understands
+        recs.push_back({id, group.substr(pos + 4, len)});
+        pos += 4 + len;
     }
-    PutRecord(FOut, EXTERNSHEET, extern_);
-    for (std::size_t k = 0; k < filtered.size(); ++k) {
-        const TXLSDimension& f = FModel.Sheets[filtered[k]]->Look.AutoFilter;
-        std::string name;
-        Put16(name, 0x0021);  // hidden, built in
-        Put8(name, 0);
-        Put8(name, 1);        // one character: the built-in name's number
-        Put16(name, 11);      // formula size
-        Put16(name, 0);
-        Put16(name, static_cast<std::uint32_t>(filtered[k] + 1));  // local to its sheet
-        Put32(name, 0);
-        Put8(name, 0);
-        Put8(name, 0x0D);     // _FilterDatabase
-        Put8(name, 0x3B);     // ptgArea3d
-        Put16(name, static_cast<std::uint32_t>(k));
-        Put16(name, static_cast<std::uint32_t>(std::min(f.FirstRow, 65535)));
-        Put16(name, static_cast<std::uint32_t>(std::min(f.LastRow, 65535)));
-        Put16(name, static_cast<std::uint32_t>(std::min(f.FirstCol, 255)));
-        Put16(name, static_cast<std::uint32_t>(std::min(f.LastCol, 255)));
-        PutRecord(FOut, NAME, name);
+    // The workbook's own SUPBOOK (an existing one, or one added after the others), the
+    // EXTERNSHEET and a reference of it to each filtered sheet.
+    int books = 0, self = -1;
+    std::size_t lastBook = 0, externAt = recs.size();
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        const TGroupRecord& r = recs[i];
+        if (r.Id == SUPBOOK) {
+            if (r.Data.size() == 4 && U16(reinterpret_cast<const std::uint8_t*>(r.Data.data()) + 2) == 0x0401) self = books;
+            ++books;
+            lastBook = i + 1;
+        } else if (r.Id == EXTERNNAME && books > 0) {
+            lastBook = i + 1;
+        } else if (r.Id == EXTERNSHEET && externAt == recs.size()) {
+            externAt = i;
+        }
+        // A long reference list runs on in CONTINUE records, which are not merged here.
+        if (r.Id == CONTINUE && i > 0 && recs[i - 1].Id == EXTERNSHEET) return group;
     }
+    const std::size_t none = recs.size();
+    bool hasExtern = externAt != none;
+    if (self < 0) {  // after the other books, so their numbers stay
+        std::string d;
+        Put16(d, static_cast<std::uint32_t>(FModel.Sheets.size()));
+        Put16(d, 0x0401);
+        recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(lastBook), {SUPBOOK, d});
+        self = books;
+        if (hasExtern && externAt >= lastBook) ++externAt;
+        ++lastBook;
+    }
+    if (!hasExtern) {
+        std::string d;
+        Put16(d, 0);
+        recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(lastBook), {EXTERNSHEET, d});
+        externAt = lastBook;
+    }
+    std::string& ext = recs[externAt].Data;
+    if (ext.size() < 2) return group;
+    for (std::size_t sheet : filtered) {
+        const auto s = static_cast<std::uint32_t>(sheet);
+        std::uint32_t count = U16(reinterpret_cast<const std::uint8_t*>(ext.data()));
+        std::uint32_t xti = count;
+        for (std::uint32_t k = 0; k < count && 2 + 6 * k + 6 <= ext.size(); ++k) {
+            auto* x = reinterpret_cast<const std::uint8_t*>(ext.data()) + 2 + 6 * k;
+            if (U16(x) == static_cast<std::uint32_t>(self) && U16(x + 2) == s && U16(x + 4) == s) xti = k;
+        }
+        if (xti == count) {
+            Put16(ext, static_cast<std::uint32_t>(self));
+            Put16(ext, s);
+            Put16(ext, s);
+            Patch16(ext, 0, count + 1);
+        }
+        // A filter name the sheet had (a replaced sheet keeps its name's place, which
+        // formulas count by) takes the new range; else the name goes after the others.
+        std::string name = NameOfFilter(s, xti, FModel.Sheets[sheet]->Look.AutoFilter);
+        bool replaced = false;
+        for (auto& r : recs) {
+            std::uint32_t of;
+            if (r.Id == NAME && IsFilterName(r.Data, of) && of == s) {
+                r.Data = name;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) recs.push_back({NAME, name});
+    }
+    std::string out;
+    for (const auto& r : recs) PutRecord(out, r.Id, r.Data);
+    return out;
 }
 
 void TXLSWriteII::WriteSheet(const TXc12DataWorksheet& sheet) {
@@ -394,7 +471,7 @@ void TXLSWriteII::WriteSheet(const TXc12DataWorksheet& sheet) {
     const auto& records = added ? TBIFF5::DefaultSheetRecords() : sheet.BiffRecords;
     // The look of a sheet the program added: widths, a frozen header, a filter.
     const TXc12SheetLook& look = sheet.Look;
-    const bool filter = added && !look.AutoFilter.Empty() && !FBiff.HasNames();
+    const bool filter = added && !look.AutoFilter.Empty();
     for (const TXLSBiffRecord& r : records) {
         if (added && r.Id == mkColInfo) {
             if (filter) {

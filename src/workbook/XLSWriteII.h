@@ -26,10 +26,11 @@ private:
     // The style records with the cell formats the program added (a bold font, number
     // formats, XFs) after the file's own, which keep their indexes.
     void WriteStyles();
-    // The built-in filter names of the added sheets that have a filter, with the
-    // internal reference records they need (a workbook without names of its own).
-    void WriteFilterNames();
-    bool HasFilterNames() const;
+    // The group of external references and names (as kept, sheet indexes fixed, or
+    // empty) with the built-in filter name of each added sheet that has a filter, and
+    // the workbook's own SUPBOOK and the EXTERNSHEET reference those names need.
+    std::string WithFilterNames(const std::string& group) const;
+    bool Filtered(std::size_t sheet) const;
     void WriteSheet(const TXc12DataWorksheet& sheet);
     void WriteCells(const TXc12DataWorksheet& sheet);
 

@@ -296,7 +296,8 @@ print(bk.sheet_by_name("T").nrows, [(n.name, n.result.text) for n in bk.name_obj
 }
 
 // A new sheet with every option in an .xls file LibreOffice made: the file's own fonts,
-// formats and cell formats keep their numbers, ours come after them.
+// formats, cell formats and names keep their numbers, ours come after them; written again,
+// the sheet's filter name takes the new range.
 TEST(SheetLook, ExistingXlsKeepsItsFormats) {
     TempDir dir;
     std::string out;
@@ -306,21 +307,29 @@ from openpyxl.styles import Font
 wb = openpyxl.Workbook(); ws = wb.active; ws.title = "Keep"
 ws.append(["Name", "Price"]); ws.append(["pen", 1234.5])
 ws["A1"].font = Font(italic=True); ws["B2"].number_format = "#,##0.000"
+from openpyxl.workbook.defined_name import DefinedName
+dn = DefinedName("Price", attr_text="Keep!$B$2")
+if hasattr(wb.defined_names, "add"): wb.defined_names.add(dn)
+else: wb.defined_names.append(dn)
 wb.save(sys.argv[1])
 )PY", {dir.File("src.xlsx")}, &out), 0) << out;
     ASSERT_EQ(testsupport::Run("cd " + ShellQuote(dir.Path()) + " && HOME=" + ShellQuote(dir.Path()) +
                                    " soffice --headless --convert-to xls src.xlsx 2>&1", &out), 0) << out;
-    TDirectExcelWriter w;
-    w.SetPath(dir.File("src.xls"));
-    w.SetSheetName("T");
-    w.SetSaveType("Replace");
-    TSheetLook look = AllButValues();
-    look.DateCells = look.NumberFormats = true;
-    w.SetSheetLook(look);
-    w.SetSourceFields({"d", "amount"}, {{"d", ftDate}, {"amount", ftBCD}});
-    w.SetSourceScales({{"amount", 2}});
-    WriteRows(w, {{"2024-03-05", "49.8"}});
-    for (const auto& warning : w.TakeWarnings()) ADD_FAILURE() << warning;
+    // Twice: the second run replaces the sheet, and its filter name with it.
+    for (const char* second : {"49.8", "-2"}) {
+        TDirectExcelWriter w;
+        w.SetPath(dir.File("src.xls"));
+        w.SetSheetName("T");
+        w.SetSaveType("Replace");
+        TSheetLook look = AllButValues();
+        look.DateCells = look.NumberFormats = true;
+        w.SetSheetLook(look);
+        w.SetSourceFields({"d", "amount"}, {{"d", ftDate}, {"amount", ftBCD}});
+        w.SetSourceScales({{"amount", 2}});
+        WriteRows(w, second[0] == '-' ? std::vector<std::vector<std::string>>{{"2024-03-05", "49.8"}, {"", "-2"}}
+                                      : std::vector<std::vector<std::string>>{{"2024-03-05", second}});
+        for (const auto& warning : w.TakeWarnings()) ADD_FAILURE() << warning;
+    }
     ASSERT_EQ(RunPython(R"PY(
 import sys, xlrd
 bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
@@ -330,9 +339,11 @@ def show(sh, r, c):
 for name in bk.sheet_names():
     sh = bk.sheet_by_name(name)
     print(name, " | ".join(show(sh, r, c) for r in range(sh.nrows) for c in range(sh.ncols)))
+print(sorted((n.name, n.scope, n.result.text) for n in bk.name_obj_list))
 )PY", {dir.File("src.xls")}, &out), 0) << out;
     EXPECT_EQ(out, "Keep Name General I | Price General | pen General | 1234.5 #,##0.000\n"
-                   "T d General B | amount General B | 45356.0 yyyy-mm-dd | 49.8 0.00\n");
+                   "T d General B | amount General B | 45356.0 yyyy-mm-dd | 49.8 0.00 |  General | -2.0 0.00\n"
+                   "[('Price', -1, 'Keep!$B$2'), ('_FilterDatabase', 1, 'T!$A$1:$B$3')]\n");
     out.clear();
     EXPECT_EQ(testsupport::Run("HOME=" + ShellQuote(dir.Path()) + " ssconvert " + ShellQuote(dir.File("src.xls")) + " " +
                                    ShellQuote(dir.File("g.csv")) + " 2>&1", &out), 0);
