@@ -35,6 +35,7 @@
 #include "ui/pages/PagesTestSupport.h"
 #include "ui/pages/TargetPages.h"
 #include "ui/wizard/SetControllers.h"
+#include "ui/wizard/WizardTestSupport.h"
 
 using namespace uitest;
 using namespace testsupport;
@@ -674,4 +675,53 @@ TEST_F(TargetPagesTest, TheExampleSessionsShowTheirValuesOnThePages) {
     map.SetUIPackage(&package);
     map.LoadAll();
     ASSERT_EQ(map.MapView()->Rows(), (TItemMapRows{{true, "customers"}, {true, "products"}, {true, "orders"}}));
+}
+
+// ---- PostgreSQL ---------------------------------------------------------------------
+
+TEST_F(TargetPagesTest, PostgresTableInASchemaFillsTheMapAndTheViewer) {
+    const TPgServer pg = PostgresServer();
+    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
+    PsqlRun(pg, "drop schema if exists pages_pg cascade; create schema pages_pg;"
+                "create table pages_pg.\"Order Lines\" (id integer, shipped date, amount numeric(12,2), \"a.b\" text);"
+                "insert into pages_pg.\"Order Lines\" values (1, '2024-03-05', 49.80, 'x'), (2, null, 6.50, 'y');");
+    TWizardDb db(pg);
+    {
+        TSinglePage page;
+        auto* source = dynamic_cast<TTableSourceOptions*>(page.Session->SourceSetOptions()->Source());
+        source->SetSchema("pages_pg");
+        ChooseTable(*page.Session, "Order Lines");
+        page.Page.show();
+        page.Fields.RefreshFromSource();
+        page.Dest().RefreshFromSource(page.Session->SourceSetOptions());
+        EXPECT_EQ(page.File()->text().toStdString(), Demo.Documents() + "/order lines.xls");
+        QTableWidget* grid = page.Grid();
+        ASSERT_EQ(grid->rowCount(), 4);
+        EXPECT_EQ(grid->item(1, TColumnMapView::colDateFormat)->text(), "yyyy-mm-dd");
+        EXPECT_EQ(grid->item(3, TColumnMapView::colDest)->text(), "a_b");
+        page.Fields.SaveAll();
+        EXPECT_EQ(page.Options()->NumericColumns, (std::vector<std::string>{"id", "amount"}));
+    }
+
+    auto session = NewSession("TableSetToExcelSet");
+    auto* set = dynamic_cast<TNItemSourceSetOptions*>(session->SourceSetOptions());
+    auto* choice = dynamic_cast<TSchemaChoiceOptions*>(set->Choice());
+    choice->SchemaOptions().SourceSchema = "pages_pg";
+    choice->ItemsOptions().SelectedItems = {"Order Lines"};
+    TItemMapDlg page;
+    TItemMapUIPackage package;
+    TNToNItemMapController controller;
+    controller.SetConvertType(session->ConvertTypeOptions());
+    controller.SetModel(session->ItemMapOptions());
+    package.Bind(&page);
+    controller.SetUIPackage(&package);
+    controller.RefreshFromSource();
+    int rows = -1;
+    OnModal([&](QWidget* d) {
+        if (auto* table = d->findChild<QTableView*>()) rows = table->model()->rowCount();
+        d->close();
+    });
+    auto* grid = Child<QTableWidget>(&page, "grdTables");
+    grid->cellWidget(0, TItemMapView::colSourceItem)->findChild<QToolButton*>("btnViewItem")->click();
+    EXPECT_EQ(rows, 2) << Messages().Last().toStdString();
 }
