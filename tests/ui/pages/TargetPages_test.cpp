@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -325,6 +326,20 @@ TEST_F(TargetPagesTest, ColumnMapOfTheDemoTableAndTheDuplicateNameCheck) {
     }
     EXPECT_EQ(names, QStringList({"id", "name", "city", "card_number", "joined"}));
     EXPECT_EQ(formats, QStringList({"", "", "", "", "yyyy-mm-dd"}));
+
+    // "Date Format" is picked from the parser's formats, "Not A Date" first.
+    grid->setCurrentCell(2, TColumnMapView::colDateFormat);
+    grid->editItem(grid->item(2, TColumnMapView::colDateFormat));
+    auto* box = grid->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 90);
+    EXPECT_EQ(box->itemText(0), "Not A Date");
+    EXPECT_EQ(box->itemText(1), "Auto Detect");
+    box->setCurrentIndex(box->findText("dd.mm.yyyy"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ProcessEvents(2);
+    EXPECT_EQ(grid->item(2, TColumnMapView::colDateFormat)->text(), "dd.mm.yyyy");
+    grid->item(2, TColumnMapView::colDateFormat)->setText("");
 
     page.File()->setText(Q(Demo.Dir.File("c.xls")));
     page.Sheet()->setEditText("customers");
