@@ -22,4 +22,10 @@ struct TFieldDef {
     int Precision = 0;   // numeric precision where known
     int Scale = 0;
     std::string NativeType;  // the database's own type name ("NUMBER(10,0)", "int8", "TEXT")
+    // The table column the value comes from, where the provider knows it (empty for an
+    // expression): what lets a changed row be written back.
+    std::string BaseSchema, BaseTable, BaseColumn;
+    // The provider's own key of that table and column until ResolveOrigins names them.
+    long long OriginTable = 0;
+    int OriginColumn = 0;
 };

@@ -47,6 +47,32 @@ std::int64_t TProviderConnection::CountRows(const std::string& sql) {
     return n;
 }
 
+std::int64_t TProviderConnection::ExecuteWithParams(const std::string&, const std::vector<TParamValue>&) {
+    throw Exception("Changed rows can not be written back on this database");
+}
+
+std::string TProviderConnection::ParamMarker(int index) const {
+    return "?" + std::to_string(index);
+}
+
+std::string TProviderConnection::MatchesParam(const std::string& quotedColumn, const std::string& marker) const {
+    return "(" + quotedColumn + " = " + marker + " or (" + quotedColumn + " is null and " + marker + " is null))";
+}
+
+void TProviderConnection::ResolveOrigins(std::vector<TFieldDef>&) {}
+
+void TProviderConnection::StartTransaction() {
+    Execute("BEGIN", TCursorOptions());
+}
+
+void TProviderConnection::Commit() {
+    Execute("COMMIT", TCursorOptions());
+}
+
+void TProviderConnection::Rollback() {
+    Execute("ROLLBACK", TCursorOptions());
+}
+
 void TUniProviders::Register(const std::string& providerName, TFactory factory) {
     std::lock_guard<std::mutex> lock(ProviderMutex());
     for (auto& e : ProviderList())

@@ -57,6 +57,13 @@ public:
     }
 };
 
+// A value bound to a parameter of a statement: values never become part of the SQL text.
+struct TParamValue {
+    enum TKind : unsigned char { pvNull, pvText, pvInteger, pvFloat, pvBytes };
+    TKind Kind = pvNull;
+    std::string Text;  // the text, a number's text, or the raw bytes
+};
+
 class TProviderConnection {
 public:
     virtual ~TProviderConnection() = default;
@@ -67,6 +74,18 @@ public:
     virtual std::unique_ptr<TProviderCursor> Execute(const std::string& sql, const TCursorOptions& options) = 0;
     // Number of rows a query returns, without fetching them into memory.
     virtual std::int64_t CountRows(const std::string& sql);
+    // One statement with bound parameters (marked by ParamMarker); returns the rows it
+    // affected. The base raises: a provider that binds values says so by overriding it.
+    virtual std::int64_t ExecuteWithParams(const std::string& sql, const std::vector<TParamValue>& params);
+    virtual std::string ParamMarker(int index) const;  // 1-based; "?" + index by default
+    // A condition true when the column holds the parameter's value, NULL matching NULL.
+    virtual std::string MatchesParam(const std::string& quotedColumn, const std::string& marker) const;
+    // Names the tables and columns of fields that carry only the provider's keys of them.
+    virtual void ResolveOrigins(std::vector<TFieldDef>& fields);
+    // A transaction of the program's own; inside one the user began it is a savepoint.
+    virtual void StartTransaction();
+    virtual void Commit();
+    virtual void Rollback();
     // Metadata kind "Tables": names of tables or views ("TABLE"/"VIEW") of a schema.
     virtual std::vector<std::string> GetTables(const std::string& catalog, const std::string& schema,
                                                const std::string& tableType) = 0;

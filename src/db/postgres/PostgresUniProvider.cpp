@@ -222,6 +222,8 @@ private:
             else if (oid == 790) c = cvMoney;
             else if (FTrim && f.DataType == ftFixedChar) c = cvTrim;
             FSlots[i].Conversion = c;
+            f.OriginTable = PQftable(FResult, i);
+            f.OriginColumn = PQftablecol(FResult, i);
         }
     }
 
@@ -497,6 +499,92 @@ std::int64_t TPostgresUniProvider::CountRows(const std::string& sql) {
     }
     if (savepoint) Command("RELEASE SAVEPOINT sheetmere_count");
     return std::atoll(PQgetvalue(r.get(), 0, 0));
+}
+
+std::int64_t TPostgresUniProvider::ExecuteWithParams(const std::string& sql, const std::vector<TParamValue>& params) {
+    if (!FConn) throw Exception("Connection is not connected");
+    std::vector<std::string> texts(params.size());
+    std::vector<const char*> values(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+        const TParamValue& p = params[i];
+        if (p.Kind == TParamValue::pvNull) continue;
+        if (p.Kind == TParamValue::pvBytes) {
+            BytesToHex(reinterpret_cast<const unsigned char*>(p.Text.data()), p.Text.size(), texts[i]);
+            texts[i].insert(0, "\\x");  // bytea's hex input form
+        } else {
+            texts[i] = p.Text;
+        }
+        values[i] = texts[i].c_str();
+    }
+    TResult r(PQexecParams(FConn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0));
+    ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw Exception(ResultMessage(r.get()));
+    const char* tuples = PQcmdTuples(r.get());
+    return tuples && *tuples ? std::atoll(tuples) : 0;
+}
+
+std::string TPostgresUniProvider::ParamMarker(int index) const {
+    return "$" + std::to_string(index);
+}
+
+std::string TPostgresUniProvider::MatchesParam(const std::string& quotedColumn, const std::string& marker) const {
+    return quotedColumn + " IS NOT DISTINCT FROM " + marker;
+}
+
+void TPostgresUniProvider::ResolveOrigins(std::vector<TFieldDef>& fields) {
+    std::string oids;
+    for (const auto& f : fields)
+        if (f.OriginTable != 0 && f.OriginColumn > 0) oids += (oids.empty() ? "" : ",") + std::to_string(f.OriginTable);
+    if (oids.empty() || !FConn) return;
+    oids = "{" + oids + "}";
+    const char* sql =
+        "select c.oid::int8, n.nspname, c.relname, a.attnum, a.attname from pg_catalog.pg_class c"
+        " join pg_catalog.pg_namespace n on n.oid = c.relnamespace join pg_catalog.pg_attribute a on a.attrelid = c.oid"
+        " where c.oid = any($1::oid[]) and a.attnum > 0 and not a.attisdropped";
+    const char* values[] = {oids.c_str()};
+    bool savepoint = PQtransactionStatus(FConn) == PQTRANS_INTRANS;
+    if (savepoint) Command("SAVEPOINT sheetmere_meta");
+    TResult r(PQexecParams(FConn, sql, 1, nullptr, values, nullptr, nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        std::string message = ResultMessage(r.get());
+        if (savepoint) {
+            Command("ROLLBACK TO SAVEPOINT sheetmere_meta");
+            Command("RELEASE SAVEPOINT sheetmere_meta");
+        }
+        throw Exception(message);
+    }
+    if (savepoint) Command("RELEASE SAVEPOINT sheetmere_meta");
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        long long oid = std::atoll(PQgetvalue(r.get(), i, 0));
+        int column = std::atoi(PQgetvalue(r.get(), i, 3));
+        for (auto& f : fields) {
+            if (f.OriginTable != oid || f.OriginColumn != column) continue;
+            f.BaseSchema = PQgetvalue(r.get(), i, 1);
+            f.BaseTable = PQgetvalue(r.get(), i, 2);
+            f.BaseColumn = PQgetvalue(r.get(), i, 4);
+        }
+    }
+}
+
+void TPostgresUniProvider::StartTransaction() {
+    if (!FConn) throw Exception("Connection is not connected");
+    FPostSavepoint = PQtransactionStatus(FConn) != PQTRANS_IDLE;
+    Command(FPostSavepoint ? "SAVEPOINT sheetmere_post" : "BEGIN");
+}
+
+void TPostgresUniProvider::Commit() {
+    Command(FPostSavepoint ? "RELEASE SAVEPOINT sheetmere_post" : "COMMIT");
+}
+
+void TPostgresUniProvider::Rollback() {
+    if (!FConn) return;
+    if (FPostSavepoint) {
+        Command("ROLLBACK TO SAVEPOINT sheetmere_post");
+        Command("RELEASE SAVEPOINT sheetmere_post");
+    } else if (PQtransactionStatus(FConn) != PQTRANS_IDLE) {
+        Command("ROLLBACK");
+    }
 }
 
 std::vector<std::string> TPostgresUniProvider::GetTables(const std::string& catalog, const std::string& schema,

@@ -21,6 +21,13 @@ public:
     std::int64_t CountRows(const std::string& sql) override;
     std::vector<std::string> GetTables(const std::string& catalog, const std::string& schema,
                                        const std::string& tableType) override;
+    std::int64_t ExecuteWithParams(const std::string& sql, const std::vector<TParamValue>& params) override;
+    std::string ParamMarker(int index) const override;
+    std::string MatchesParam(const std::string& quotedColumn, const std::string& marker) const override;
+    void ResolveOrigins(std::vector<TFieldDef>& fields) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
     PGconn* Handle() const { return FConn; }
 
     // For the cursors: run a statement, raise the server's message on failure.
@@ -46,4 +53,5 @@ private:
     unsigned FTransactionSerial = 0;
     int FOwnTransactionCursors = 0;
     unsigned FCursorSerial = 0;
+    bool FPostSavepoint = false;  // StartTransaction found a transaction open
 };

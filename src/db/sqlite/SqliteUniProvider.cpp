@@ -78,6 +78,13 @@ public:
                 }
             }
             FSlots[i].Trim = FTrim && f.DataType == ftFixedChar;
+            if (const char* table = sqlite3_column_table_name(FStmt, i)) {
+                const char* schema = sqlite3_column_database_name(FStmt, i);
+                const char* column = sqlite3_column_origin_name(FStmt, i);
+                f.BaseSchema = schema ? schema : "";
+                f.BaseTable = table;
+                f.BaseColumn = column ? column : "";
+            }
         }
     }
 
@@ -287,6 +294,70 @@ std::unique_ptr<TProviderCursor> TSqliteUniProvider::Execute(const std::string& 
     auto cursor = std::make_unique<TSqliteCursor>(FDb, stmt, options);
     cursor->Start(before);
     return cursor;
+}
+
+std::int64_t TSqliteUniProvider::ExecuteWithParams(const std::string& sql, const std::vector<TParamValue>& params) {
+    if (!FDb) throw Exception("Connection is not connected");
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(FDb, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK)
+        throw Exception(sqlite3_errmsg(FDb));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+    if (!stmt || HasMoreStatements(tail, sql.c_str() + sql.size()))
+        throw Exception("Only one SQL statement may run here; the text holds more: " + sql);
+    for (size_t i = 0; i < params.size(); ++i) {
+        const TParamValue& p = params[i];
+        int at = static_cast<int>(i) + 1, rc = SQLITE_OK;
+        switch (p.Kind) {
+        case TParamValue::pvNull: rc = sqlite3_bind_null(stmt, at); break;
+        case TParamValue::pvInteger: rc = sqlite3_bind_int64(stmt, at, std::strtoll(p.Text.c_str(), nullptr, 10)); break;
+        case TParamValue::pvFloat: rc = sqlite3_bind_double(stmt, at, std::strtod(p.Text.c_str(), nullptr)); break;
+        case TParamValue::pvBytes:
+            rc = sqlite3_bind_blob64(stmt, at, p.Text.data(), p.Text.size(), SQLITE_TRANSIENT);
+            break;
+        case TParamValue::pvText:
+            rc = sqlite3_bind_text64(stmt, at, p.Text.data(), p.Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        if (rc != SQLITE_OK) throw Exception(sqlite3_errmsg(FDb));
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) throw Exception(sqlite3_errmsg(FDb));
+    return sqlite3_changes64(FDb);
+}
+
+std::string TSqliteUniProvider::MatchesParam(const std::string& quotedColumn, const std::string& marker) const {
+    return quotedColumn + " IS " + marker;
+}
+
+void TSqliteUniProvider::Exec(const char* sql) {
+    if (!FDb) throw Exception("Connection is not connected");
+    char* error = nullptr;
+    if (sqlite3_exec(FDb, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(FDb);
+        sqlite3_free(error);
+        throw Exception(message);
+    }
+}
+
+void TSqliteUniProvider::StartTransaction() {
+    FSavepoint = FDb && !sqlite3_get_autocommit(FDb);
+    Exec(FSavepoint ? "SAVEPOINT sheetmere_post" : "BEGIN");
+}
+
+void TSqliteUniProvider::Commit() {
+    Exec(FSavepoint ? "RELEASE SAVEPOINT sheetmere_post" : "COMMIT");
+}
+
+void TSqliteUniProvider::Rollback() {
+    if (FSavepoint) {
+        Exec("ROLLBACK TO SAVEPOINT sheetmere_post");
+        Exec("RELEASE SAVEPOINT sheetmere_post");
+    } else if (FDb && !sqlite3_get_autocommit(FDb)) {
+        Exec("ROLLBACK");
+    }
 }
 
 std::vector<std::string> TSqliteUniProvider::GetTables(const std::string& catalog, const std::string& schema,

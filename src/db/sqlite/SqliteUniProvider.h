@@ -15,11 +15,18 @@ public:
     std::unique_ptr<TProviderCursor> Execute(const std::string& sql, const TCursorOptions& options) override;
     std::vector<std::string> GetTables(const std::string& catalog, const std::string& schema,
                                        const std::string& tableType) override;
+    std::int64_t ExecuteWithParams(const std::string& sql, const std::vector<TParamValue>& params) override;
+    std::string MatchesParam(const std::string& quotedColumn, const std::string& marker) const override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
     sqlite3* Handle() const { return FDb; }
 
     // The field kind for a declared column type (empty when there is none).
     static TFieldType KindOfDeclaredType(const std::string& declared, int* size, int* precision, int* scale);
 
 private:
+    void Exec(const char* sql);
     sqlite3* FDb = nullptr;
+    bool FSavepoint = false;  // the open transaction is a savepoint in the user's one
 };
