@@ -32,7 +32,7 @@
 #include "ui/HelpPages.h"
 #include "ui/InfoDialogs.h"
 #include "ui/LogonDialog.h"
-#include "ui/QueryForm.h"
+#include "ui/sql/SqlForm.h"
 #include "ui/StartTaskDlg.h"
 #include "ui/UiUtil.h"
 #include "ui/schedule/LogonBatchFileCreateDlg.h"
@@ -326,8 +326,8 @@ void TMainForm::ViewTableData() {
 
 void TMainForm::OpenQuery(const QString& title, const QString& sql, bool run) {
     if (!Connected()) return;
-    auto* form = new TQueryForm(Factory()->Connection());
-    form->SetSql(sql);
+    auto* form = new TSqlForm(Factory());
+    form->SetSqlText(sql);
     AddChild(form, title);
     if (run) form->Run();
 }
@@ -335,13 +335,13 @@ void TMainForm::OpenQuery(const QString& title, const QString& sql, bool run) {
 void TMainForm::OpenSqlFile() {
     QString file = QFileDialog::getOpenFileName(this, "Open Sql File", LastFolder("sql"), "Sql File (*.sql)");
     if (file.isEmpty()) return;
-    RememberFolder("sql", file);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ShowError(this, tr("Can not open \"%1\": %2").arg(file, f.errorString()));
+    if (!Connected()) return;
+    auto* form = new TSqlForm(Factory());
+    if (!form->LoadFile(file)) {
+        delete form;
         return;
     }
-    OpenQuery(" " + file, QString::fromUtf8(f.readAll()), false);
+    AddChild(form, " " + file);
 }
 
 QMdiSubWindow* TMainForm::AddChild(QWidget* child, const QString& caption) {

@@ -35,6 +35,8 @@
 #include "ui/LogonDialog.h"
 #include "ui/MainForm.h"
 #include "ui/QueryForm.h"
+#include "ui/sql/SqlForm.h"
+#include "ui/sql/SqlResultModel.h"
 #include "ui/UiTestSupport.h"
 
 using namespace uitest;
@@ -179,7 +181,7 @@ TEST_F(MainFormTest, ViewDataOpensAChildWindowAndNeedsATableOrView) {
     auto windows = window->findChild<QMdiArea*>("mdiArea")->subWindowList();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_TRUE(windows[0]->windowTitle().contains("customers"));
-    auto* form = qobject_cast<TQueryForm*>(windows[0]->widget());
+    auto* form = qobject_cast<TSqlForm*>(windows[0]->widget());
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(form->Model()->rowCount(), 2);
     EXPECT_EQ(form->Model()->data(form->Model()->index(1, 1), Qt::DisplayRole).toString(), "Brian");
