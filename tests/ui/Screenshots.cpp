@@ -28,6 +28,9 @@
 #include "ui/WindowRunner.h"
 #include "ui/pages/PageShots.h"
 #include "ui/schedule/ScheduleScreenshots.h"
+#include "ui/sql/PanDBGrid.h"
+#include "ui/sql/SqlForm.h"
+#include "ui/sql/SqlResultModel.h"
 
 using namespace uitest;
 
@@ -151,6 +154,23 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     Save(&window, "main-window");
     window.ViewTableData();
     Save(&window, "main-window-table-data");
+    // The SQL window with a result (a cell chosen, a change held) and with an error.
+    window.OpenQuery(" Query", "-- Orders of March with their customers\n"
+                               "select o.id, c.name as customer, p.name as product, o.quantity, o.amount,\n"
+                               "       o.ordered_at\n"
+                               "  from orders o\n"
+                               "  join customers c on c.id = o.customer_id\n"
+                               "  join products p on p.id = o.product_id\n"
+                               " order by o.ordered_at", true);
+    if (auto* sql = window.findChildren<TSqlForm*>().value(window.findChildren<TSqlForm*>().size() - 1)) {
+        sql->Grid()->setCurrentIndex(sql->Model()->index(2, 3));
+        sql->Grid()->SelectCell(sql->Model()->index(2, 3));
+        sql->Model()->setData(sql->Model()->index(2, 3), "3");
+    }
+    Save(&window, "sql-window-result");
+    window.OpenQuery(" Query", "update orders set quantity = quantity + 1 where id = 1001;\n"
+                               "insert into shipments (order_id, carrier) values (1001, 'DHL');", true);
+    Save(&window, "sql-window-error");
     ShootModal("start-page");
     window.ShowStartPage();
     ShootModal("create-table", [](QWidget* d) {

@@ -151,6 +151,9 @@ void TSqlForm::BuildEditor() {
     e->setAutoIndent(true);
     e->setBraceMatching(QsciScintilla::SloppyBraceMatch);
     e->setTabWidth(4);
+    // The horizontal scroll bar follows the longest line instead of a fixed width.
+    e->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
+    e->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
     e->setMarginType(0, QsciScintilla::NumberMargin);
     e->setMarginLineNumbers(0, true);
     e->setMarginWidth(0, QFontMetrics(font).horizontalAdvance("00000"));
