@@ -61,17 +61,14 @@ std::string TProviderConnection::MatchesParam(const std::string& quotedColumn, c
 
 void TProviderConnection::ResolveOrigins(std::vector<TFieldDef>&) {}
 
+// Only providers that bind values write rows back, and they bring their own transactions.
 void TProviderConnection::StartTransaction() {
-    Execute("BEGIN", TCursorOptions());
+    throw Exception("Changed rows can not be written back on this database");
 }
 
-void TProviderConnection::Commit() {
-    Execute("COMMIT", TCursorOptions());
-}
+void TProviderConnection::Commit() {}
 
-void TProviderConnection::Rollback() {
-    Execute("ROLLBACK", TCursorOptions());
-}
+void TProviderConnection::Rollback() {}
 
 void TUniProviders::Register(const std::string& providerName, TFactory factory) {
     std::lock_guard<std::mutex> lock(ProviderMutex());

@@ -82,7 +82,8 @@ public:
     virtual std::string MatchesParam(const std::string& quotedColumn, const std::string& marker) const;
     // Names the tables and columns of fields that carry only the provider's keys of them.
     virtual void ResolveOrigins(std::vector<TFieldDef>& fields);
-    // A transaction of the program's own; inside one the user began it is a savepoint.
+    // A transaction of the program's own; inside one the user began it is a savepoint. The
+    // base raises, as ExecuteWithParams does.
     virtual void StartTransaction();
     virtual void Commit();
     virtual void Rollback();
