@@ -85,6 +85,7 @@ void TDBConvertApp::FreeObjects() {
     SourceConvertObjectFactory = nullptr;
     DestConvertObjectFactory = nullptr;
     // The session manager and the batch-file creator borrow the logon options.
+    AppSessionManager = nullptr;
     FSessionManager.reset();
     FBatchFileCreator.reset();
     FSourceConvertObjectFactory.reset();

@@ -11,9 +11,12 @@
 #include "app/Logger.h"
 #include "db/SSHConnection.h"
 #include "platform/Registry.h"
+#include "session/GlobalFactories.h"
+#include "session/SessionManager.h"
 #include "ui/InfoDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/UiUtil.h"
+#include "ui/run/SessionSaveDlg.h"
 
 namespace {
 // Exceptions that reach the event loop go to the application's exception hook.
@@ -61,11 +64,16 @@ const bool registered [[maybe_unused]] = (SetWindowRunner(&RunWindowMode), true)
 void InstallWindowHooks() {
     SetErrorReportHook(&ShowErrorReportHook);
     SetHostKeyQuestion(&AskHostKey);
+    if (AppSessionManager) InstallSessionDialogs(*AppSessionManager);
 }
 
 void RemoveWindowHooks() {
     SetErrorReportHook(nullptr);
     SetHostKeyQuestion(nullptr);
+    if (AppSessionManager) {
+        AppSessionManager->OnAskYesNo = nullptr;
+        AppSessionManager->OnSaveDialog = nullptr;
+    }
 }
 
 void RestoreLastDBType(TApp& app) {
