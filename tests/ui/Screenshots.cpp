@@ -31,6 +31,7 @@
 #include "ui/sql/PanDBGrid.h"
 #include "ui/sql/SqlForm.h"
 #include "ui/sql/SqlResultModel.h"
+#include "ui/run/RunScreenshots.h"
 
 using namespace uitest;
 
@@ -214,6 +215,7 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     ShootModal("error-report");
     ShowErrorReport("Can not open SQLite database \"/srv/data/missing.db\": unable to open database file");
     ShootScheduling(window, dir, [](QWidget* w, const QString& name) { Save(w, name); });
+    ShootRunPages(dir.Path(), [](QWidget* w, const QString& name) { Save(w, name); });
     std::printf("screenshots: %d pictures in %s\n", gCount, qPrintable(gOut));
     return 0;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The window mode's outputer: report lines go to the run page's memo and the run's log
 // file, the item's progress to the bar and labels of the page.
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <memory>
 
 #include "engine/ConvertOutputer.h"
 #include "ui/run/GUIProgressMonitor.h"
 
-class QPlainTextEdit;
 
 class TProgressConvertOutputer : public TConvertOutputer {
 public:

@@ -1,0 +1,126 @@
+// Responsiveness of the run page during a large export: the window's event processing
+// between rows (the gaps a user could feel), the time before the first and after the last
+// row (opening the reader, saving the workbook), and how fast Stop is taken.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench_run_page DB TABLE OUTDIR
+//
+// DB is a SQLite file (bench: the reference dataset's t1m.db, table T). Two runs: one to the
+// end, one stopped at half of the rows.
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
+#include "db/NameValueList.h"
+#include "engine/ConvertSessionExecutor.h"
+#include "engine/DBConvertObjectFactory.h"
+#include "engine/GridDataConverter.h"
+#include "session/ConvertSession.h"
+#include "session/ConvertSessionObjectFactory.h"
+#include "session/GlobalFactories.h"
+#include "ui/run/ConvertExecuteUIPackage.h"
+#include "ui/run/ConvertSessionExecuteController.h"
+#include "ui/run/OutputDlg.h"
+
+namespace {
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct TGaps {
+    std::vector<double> Pumps;  // times of the row loop's event processing
+    double Start = 0, End = 0;
+    void Report(const char* what, int rows) const {
+        std::vector<double> gaps;
+        for (size_t i = 1; i < Pumps.size(); ++i) gaps.push_back(Pumps[i] - Pumps[i - 1]);
+        std::sort(gaps.begin(), gaps.end());
+        auto pct = [&](double p) { return gaps.empty() ? 0.0 : gaps[std::min(gaps.size() - 1, size_t(p * gaps.size()))]; };
+        std::printf("%s: %d rows in %.0f ms; %zu event rounds; gap between rounds median %.1f ms, p99 %.1f ms, "
+                    "max %.1f ms; before the first round %.0f ms; after the last round %.0f ms\n",
+                    what, rows, End - Start, Pumps.size(), pct(0.5), pct(0.99), gaps.empty() ? 0.0 : gaps.back(),
+                    Pumps.empty() ? 0.0 : Pumps.front() - Start, Pumps.empty() ? 0.0 : End - Pumps.back());
+    }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_run_page DB TABLE OUTDIR\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    std::string db = argv[1], table = argv[2], out = argv[3];
+    TDBObjectFactory source("SQLite");
+    TNameValueList values;
+    values.Add("database", db);
+    source.GetLogon()->LogonFromParams(values);
+    TDBConvertObjectFactory convert;
+    convert.SetConnection(source.Connection());
+    TTablomirSessionObjectFactory sessions;
+    SourceDBObjectFactory = &source;
+    SourceConvertObjectFactory = &convert;
+    SessionObjectFactory = &sessions;
+    std::string file = out + "/bench.uld";
+    std::ofstream(file) << "[Unload]\r\nConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceTable="
+                        << table << "\r\nDestFile=" << out << "/bench.xlsx\r\nSheetName=Data\r\nRecordLimit=1048576\r\n";
+    auto session = sessions.OpenSession(file);
+    TOutputDlg page;
+    TConvertExecuteUIPackage package;
+    TConvertSessionExecuteController controller;
+    package.Bind(&page);
+    controller.SetSession(session.get());
+    controller.SetUIPackage(&package);
+    page.OnStop = [&](TWizardDlg*) { controller.Stop(); };
+    page.show();
+
+    TGaps gaps;
+    auto& loop = controller.Executor().Converter();
+    auto pump = loop.ProcessMessages;
+    loop.ProcessMessages = [&] {
+        gaps.Pumps.push_back(NowMs());
+        pump();
+    };
+    auto run = [&] {
+        page.BeginRun();
+        gaps.Start = NowMs();
+        controller.Run();
+        gaps.End = NowMs();
+        page.EndRun();
+    };
+    run();
+    gaps.Report("to the end", controller.Executor().TotalRows());
+
+    // Stop at half of the rows: how long the click waits for the window, and how many rows
+    // the loop converts after it.
+    gaps = {};
+    double due = 0, clicked = 0;
+    int rowsAtClick = 0;
+    std::function<void()> watch = [&] {
+        TConvertStatus& status = loop.Status();
+        if (status.Total <= 0 || status.Processed * 2 < status.Total) {
+            QTimer::singleShot(1, &app, watch);
+            return;
+        }
+        due = NowMs();
+        QTimer::singleShot(0, &app, [&] {
+            clicked = NowMs();
+            rowsAtClick = loop.Status().Processed;
+            page.findChild<QPushButton*>("btnStop")->click();
+        });
+    };
+    QTimer::singleShot(0, &app, watch);
+    run();
+    gaps.Report("stopped", controller.Executor().TotalRows());
+    std::printf("Stop: the click waited %.1f ms for the window; rows converted after it: %d\n", clicked - due,
+                controller.Executor().TotalRows() - rowsAtClick);
+    SourceDBObjectFactory = nullptr;
+    SourceConvertObjectFactory = nullptr;
+    SessionObjectFactory = nullptr;
+    return 0;
+}
