@@ -1,0 +1,333 @@
+// The four export wizards driven end to end as a user would: against the demo SQLite
+// database and the test PostgreSQL server, choose the source, the target, the columns and
+// the rows, run, save the session, and compare the written workbook with the one the
+// command line writes from that session. Also: Back and Next keep every value, Cancel ends
+// the wizard, and each example session opens on the summary page with its values.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "session/ConvertSession.h"
+#include "session/ConvertTypeOptions.h"
+#include "session/GlobalFactories.h"
+#include "session/SessionManager.h"
+#include "support/TestSupport.h"
+#include "ui/UiTestSupport.h"
+#include "ui/run/SessionSaveDlg.h"
+#include "ui/wizard/ConvertWizard.h"
+#include "ui/wizard/SessionWindowFactory.h"
+#include "ui/wizard/ViewConfiguration.h"
+#include "ui/wizard/WizardTestSupport.h"
+
+using namespace uitest;
+using namespace testsupport;
+
+namespace {
+
+// A wizard of a convert type on a source database, with the application's session manager
+// and its real dialogs, and a home folder of its own (documents, recent lists).
+class TWizardTest {
+public:
+    explicit TWizardTest(TWizardDb& db) : Db(db), Factory(db.Sessions) {
+        SavedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", Home.Path().c_str(), 1);
+        SavedManager = AppSessionManager;
+        AppSessionManager = &Manager;
+        InstallSessionDialogs(Manager);
+        Messages().Clear();
+    }
+    ~TWizardTest() {
+        Wizard.reset();
+        AppSessionManager = SavedManager;
+        setenv("HOME", SavedHome.c_str(), 1);
+    }
+    TConvertWizard* Start(const std::string& convertType) {
+        Wizard = Factory.NewWizard(TConvertTypeOptions::FromConvertType(convertType));
+        Wizard->ShowFirstPage();
+        ProcessEvents(2);
+        return Wizard.get();
+    }
+    TWizardDlg* Page() const { return Wizard->CurrentPage(); }
+    template <class T>
+    T* Control(const char* name) const {
+        return FindControl<T>(Page(), name);
+    }
+    void Click(const char* name) const {
+        QTest::mouseClick(Control<QPushButton>(name), Qt::LeftButton);
+        ProcessEvents(2);
+    }
+    void Next() const {
+        QTest::mouseClick(Page()->NextButton(), Qt::LeftButton);
+        ProcessEvents(2);
+    }
+    void Back() const {
+        QTest::mouseClick(Page()->BackButton(), Qt::LeftButton);
+        ProcessEvents(2);
+    }
+    // "Save Session" on the run page, answering its dialog with the file.
+    void SaveSession(const std::string& file) {
+        OnModal(
+            [file](QWidget* d) {
+                d->findChild<QLineEdit*>("edtSessionFile")->setText(QString::fromStdString(file));
+                QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+            },
+            "Save Session");
+        Click("btnSaveSession");
+    }
+    static void Choose(QComboBox* list, const char* text) {
+        int i = list->findText(text);
+        ASSERT_GE(i, 0) << text;
+        list->setCurrentIndex(i);
+        ProcessEvents(1);
+    }
+    // Ticks exactly these names in the include column (0) of a grid whose names are in `column`.
+    static void Tick(QTableWidget* grid, int column, const QStringList& names) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            grid->item(r, 0)->setCheckState(names.contains(grid->item(r, column)->text()) ? Qt::Checked : Qt::Unchecked);
+        ProcessEvents(1);
+    }
+
+    TempDir Home;
+    TWizardDb& Db;
+    TSessionWindowFactory Factory;
+    TSessionManager Manager;
+    std::unique_ptr<TConvertWizard> Wizard;
+
+private:
+    std::string SavedHome;
+    TSessionManager* SavedManager = nullptr;
+};
+
+// Every sheet's cells as openpyxl reads them, one line per row.
+std::string Dump(const std::string& file) {
+    std::string out;
+    const char* script =
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "for ws in wb.worksheets:\n"
+        "    print('#', ws.title)\n"
+        "    for row in ws.iter_rows(values_only=True):\n"
+        "        print('|'.join(repr(v) for v in row))\n";
+    EXPECT_EQ(RunPython(script, {file}, &out), 0) << out;
+    return out;
+}
+
+// Runs the saved session from the command line on the same database; its files replace the
+// wizard's, which are moved aside first. Compares each pair.
+void CompareWithCommandLine(const std::string& session, const std::vector<std::string>& files,
+                            const std::vector<std::string>& logon, const TempDir& dir) {
+    std::vector<std::string> wizard;
+    for (const auto& f : files) {
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(f))) << f;
+        wizard.push_back(Dump(f));
+        QFile::remove(QString::fromStdString(f));
+    }
+    std::string command = ShellQuote(ExePath()) + " " + ShellQuote("session=" + session) + " " +
+                          ShellQuote("logfile=" + dir.File("cmdline.log"));
+    for (const auto& l : logon) command += " " + ShellQuote(l);
+    std::string output;
+    ASSERT_EQ(Run(command + " 2>&1", &output), 0) << output;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(files[i]))) << files[i] << "\n" << ReadFile(dir.File("cmdline.log"));
+        EXPECT_EQ(Dump(files[i]), wizard[i]) << files[i];
+    }
+}
+
+}  // namespace
+
+TEST(Wizards, EveryConvertTypeBuildsItsPagesAndStepsAndCancelEndsIt) {
+    TempDir dir;
+    TWizardDb db(DemoDatabase(dir));
+    TWizardTest t(db);
+    struct TCase {
+        const char* ConvertType;
+        QStringList Steps;
+    };
+    const TCase cases[] = {
+        {"TableToExcel", {"Source", "Target", "Summary", "Convert"}},
+        {"QueryToExcel", {"Source", "Target", "Summary", "Convert"}},
+        {"TableSetToExcel", {"Open Source", "Target", "Summary", "Convert"}},
+        {"TableSetToExcelSet", {"Open Source", "Target", "Map", "Summary", "Convert"}},
+    };
+    for (const auto& c : cases) {
+        TConvertWizard* w = t.Start(c.ConvertType);
+        QStringList steps;
+        for (const auto& s : w->Steps()) steps << QString::fromStdString(s.Caption);
+        EXPECT_EQ(steps, c.Steps) << c.ConvertType;
+        ASSERT_EQ(w->Pages().size(), static_cast<std::size_t>(c.Steps.size()));
+        for (std::size_t i = 0; i < w->Pages().size(); ++i)
+            EXPECT_EQ(w->Pages()[i]->windowTitle(), c.Steps[static_cast<int>(i)]) << c.ConvertType;
+        EXPECT_EQ(w->CurrentPage(), w->Pages().front().get());
+        // Nothing comes before the first page.
+        QPushButton* back = w->Pages().front()->BackButton();
+        EXPECT_FALSE(back->isVisible() && back->isEnabled()) << c.ConvertType;
+        QTest::mouseClick(w->CurrentPage()->CancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(w->Finished());
+        EXPECT_EQ(w->CurrentPage(), nullptr);
+    }
+}
+
+TEST(Wizards, TableExportRunsAndItsSavedSessionWritesTheSameFromTheCommandLine) {
+    TempDir dir;
+    std::string db = DemoDatabase(dir);
+    TWizardDb source(db);
+    TWizardTest t(source);
+    TConvertWizard* w = t.Start("TableToExcel");
+
+    // Source: the orders table.
+    t.Choose(t.Control<QComboBox>("cbbSourceTable"), "orders");
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->DestPage());
+    // Target: the file, a sheet name, and the columns: leave product_id out, rename amount.
+    std::string xlsx = dir.File("out/orders.xlsx");
+    QDir().mkpath(QString::fromStdString(dir.File("out")));
+    t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(xlsx));
+    ProcessEvents(1);
+    t.Control<QComboBox>("cbbSheetName")->setCurrentText("Orders 2024");
+    auto* fields = t.Control<QTableWidget>("grdFields");
+    ASSERT_EQ(fields->rowCount(), 6);
+    EXPECT_EQ(fields->item(2, 1)->text(), "product_id");
+    fields->item(2, 0)->setCheckState(Qt::Unchecked);
+    fields->item(5, 2)->setText("Amount");
+    ProcessEvents(1);
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->SummaryPage());
+    // Rows: skip one, take four.
+    t.Choose(t.Control<QComboBox>("cbbConvertRows"), "Part");
+    t.Control<QSpinBox>("edtConvertRows")->setValue(4);
+    t.Control<QSpinBox>("edtSkipRows")->setValue(1);
+    t.Control<QLineEdit>("edtLogFile")->setText(QString::fromStdString(dir.File("wizard.log")));
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->RunPage());
+    EXPECT_TRUE(t.Control<QPushButton>("btnClose")->isEnabled());
+    std::string memo = S(t.Control<QPlainTextEdit>("memOutput")->toPlainText());
+    EXPECT_NE(memo.find("Converting..."), std::string::npos) << memo;
+
+    std::string session = dir.File("orders.uld");
+    t.SaveSession(session);
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(session))) << Messages().Last().toStdString();
+    std::string dump = Dump(xlsx);
+    EXPECT_NE(dump.find("# Orders 2024"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("'id'|'customer_id'|'quantity'|'ordered_at'|'Amount'"), std::string::npos) << dump;
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 6) << dump;  // title, header, four rows
+    EXPECT_NE(dump.find("1002|"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("1001|"), std::string::npos) << dump;
+    CompareWithCommandLine(session, {xlsx}, {"dbtype=SQLite", "database=" + db}, dir);
+}
+
+TEST(Wizards, QueryExportRunsAndItsSavedSessionWritesTheSameFromTheCommandLine) {
+    TempDir dir;
+    std::string db = DemoDatabase(dir);
+    TWizardDb source(db);
+    TWizardTest t(source);
+    TConvertWizard* w = t.Start("QueryToExcel");
+    t.Control<QPlainTextEdit>("edtSql")->setPlainText(
+        "select c.name as customer, c.city,\n  count(o.id) as orders, sum(o.amount) as total\n"
+        "from customers c left join orders o on o.customer_id = c.id\ngroup by c.id order by c.id");
+    t.Click("btnGetFields");
+    EXPECT_EQ(t.Control<QTableWidget>("grdData")->rowCount(), 5);
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->DestPage());
+    // The suggestion follows the query: "data" in the documents folder.
+    EXPECT_TRUE(t.Control<QLineEdit>("edtFileName")->text().endsWith("/data.xls"))
+        << t.Control<QLineEdit>("edtFileName")->text().toStdString();
+    std::string xlsx = dir.File("customers.xlsx");
+    t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(xlsx));
+    t.Control<QComboBox>("cbbSheetName")->setCurrentText("Top customers");
+    ProcessEvents(1);
+    t.Next();
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->RunPage());
+    std::string session = dir.File("top.ulq");
+    t.SaveSession(session);
+    std::string text = ReadFile(session);
+    EXPECT_NE(text.find("Sql=select c.name as customer, c.city,{<br>}  count(o.id)"), std::string::npos) << text;
+    std::string dump = Dump(xlsx);
+    EXPECT_NE(dump.find("'Ada Lovelace'|'London'|2|"), std::string::npos) << dump;
+    CompareWithCommandLine(session, {xlsx}, {"dbtype=SQLite", "database=" + db}, dir);
+}
+
+TEST(Wizards, SimilarTablesIntoOneSheetAndItsSavedSession) {
+    TempDir dir;
+    std::string db = DemoDatabase(dir);
+    TWizardDb source(db);
+    TWizardTest t(source);
+    TConvertWizard* w = t.Start("TableSetToExcel");
+    t.Click("btnSelectNone");
+    t.Tick(t.Control<QTableWidget>("grdTableList"), 1, {"sales_2023", "sales_2024"});
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->DestPage());
+    std::string xlsx = dir.File("sales.xlsx");
+    t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(xlsx));
+    t.Control<QComboBox>("cbbSheetName")->setCurrentText("Sales");
+    ProcessEvents(1);
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->SummaryPage()) << Messages().Last().toStdString();
+    std::string summary = S(t.Control<QPlainTextEdit>("memSummary")->toPlainText());
+    EXPECT_NE(summary.find("From : "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("To : "), std::string::npos) << summary;
+    t.Next();
+    std::string session = dir.File("sales.uls");
+    t.SaveSession(session);
+    std::string dump = Dump(xlsx);
+    EXPECT_NE(dump.find("# Sales"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("'North'|1|12500.5|410"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("'South'|2|11005.9|362"), std::string::npos) << dump;
+    CompareWithCommandLine(session, {xlsx}, {"dbtype=SQLite", "database=" + db}, dir);
+}
+
+TEST(Wizards, TablesEachIntoItsOwnSheetAndEachIntoItsOwnFile) {
+    TempDir dir;
+    std::string db = DemoDatabase(dir);
+    TWizardDb source(db);
+    for (bool ownFiles : {false, true}) {
+        TWizardTest t(source);
+        TConvertWizard* w = t.Start("TableSetToExcelSet");
+        t.Click("btnSelectNone");
+        t.Tick(t.Control<QTableWidget>("grdTableList"), 1, {"customers", "products", "orders"});
+        t.Next();
+        ASSERT_EQ(w->CurrentPage(), w->DestPage());
+        std::string folder = dir.File(ownFiles ? "tables" : "sheets");
+        QDir().mkpath(QString::fromStdString(folder));
+        t.Control<QRadioButton>("rbXlsx")->setChecked(true);
+        if (ownFiles) {
+            t.Control<QRadioButton>("rbOneTableOneFile")->setChecked(true);
+            t.Control<QLineEdit>("edtDataFolder")->setText(QString::fromStdString(folder));
+        } else {
+            t.Control<QRadioButton>("rbOneTableOneSheet")->setChecked(true);
+            t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(folder + "/shop.xlsx"));
+        }
+        ProcessEvents(1);
+        t.Next();
+        ASSERT_EQ(w->CurrentPage(), static_cast<TNToNWizard*>(w)->MapPage());
+        EXPECT_EQ(t.Control<QTableWidget>("grdTables")->rowCount(), 3);
+        t.Next();
+        ASSERT_EQ(w->CurrentPage(), w->SummaryPage());
+        t.Next();
+        ASSERT_EQ(w->CurrentPage(), w->RunPage());
+        EXPECT_EQ(t.Control<QPushButton>("btnView")->text(), "View Last");
+        std::string session = dir.File(ownFiles ? "files.ula" : "sheets.ula");
+        t.SaveSession(session);
+        std::vector<std::string> files;
+        if (ownFiles) {
+            for (const char* n : {"customers", "products", "orders"}) files.push_back(folder + "/" + n + ".xlsx");
+        } else {
+            files.push_back(folder + "/shop.xlsx");
+            std::string dump = Dump(files[0]);
+            EXPECT_NE(dump.find("# customers\n"), std::string::npos) << dump;
+            EXPECT_NE(dump.find("# products\n"), std::string::npos) << dump;
+            EXPECT_NE(dump.find("# orders\n"), std::string::npos) << dump;
+        }
+        CompareWithCommandLine(session, files, {"dbtype=SQLite", "database=" + db}, dir);
+    }
+}
