@@ -27,6 +27,7 @@
 #include "ui/wizard/ConvertWizard.h"
 #include "ui/wizard/SessionWindowFactory.h"
 #include "ui/wizard/ViewConfiguration.h"
+#include "ui/MainForm.h"
 #include "ui/wizard/WizardTestSupport.h"
 
 using namespace uitest;
@@ -330,4 +331,207 @@ TEST(Wizards, TablesEachIntoItsOwnSheetAndEachIntoItsOwnFile) {
         }
         CompareWithCommandLine(session, files, {"dbtype=SQLite", "database=" + db}, dir);
     }
+}
+
+TEST(Wizards, BackAndNextKeepEveryValue) {
+    TempDir dir;
+    TWizardDb source(DemoDatabase(dir));
+    TWizardTest t(source);
+    TConvertWizard* w = t.Start("TableToExcel");
+    t.Choose(t.Control<QComboBox>("cbbSourceTable"), "orders");
+    t.Next();
+    std::string xlsx = dir.File("keep.xlsx");
+    t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(xlsx));
+    t.Control<QComboBox>("cbbSheetName")->setCurrentText("Kept");
+    t.Control<QCheckBox>("chkReplaceExistFile")->setChecked(false);
+    t.Control<QTableWidget>("grdFields")->item(1, 0)->setCheckState(Qt::Unchecked);
+    t.Control<QTableWidget>("grdFields")->item(0, 2)->setText("Order");
+    ProcessEvents(1);
+    t.Next();
+    t.Choose(t.Control<QComboBox>("cbbConvertRows"), "Part");
+    t.Control<QSpinBox>("edtConvertRows")->setValue(3);
+    t.Control<QSpinBox>("edtSkipRows")->setValue(2);
+    t.Control<QSpinBox>("edtErrorsToAllow")->setValue(7);
+    ProcessEvents(1);
+
+    for (int round = 0; round < 2; ++round) {
+        t.Back();
+        ASSERT_EQ(w->CurrentPage(), w->DestPage());
+        EXPECT_EQ(S(t.Control<QLineEdit>("edtFileName")->text()), xlsx);
+        EXPECT_EQ(t.Control<QComboBox>("cbbSheetName")->currentText(), "Kept");
+        EXPECT_FALSE(t.Control<QCheckBox>("chkReplaceExistFile")->isChecked());
+        EXPECT_EQ(t.Control<QTableWidget>("grdFields")->item(1, 0)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(t.Control<QTableWidget>("grdFields")->item(0, 2)->text(), "Order");
+        t.Back();
+        ASSERT_EQ(w->CurrentPage(), w->Pages().front().get());
+        EXPECT_EQ(t.Control<QComboBox>("cbbSourceTable")->currentText(), "orders");
+        t.Next();
+        t.Next();
+        ASSERT_EQ(w->CurrentPage(), w->SummaryPage()) << Messages().Last().toStdString();
+        EXPECT_EQ(t.Control<QComboBox>("cbbConvertRows")->currentText(), "Part");
+        EXPECT_EQ(t.Control<QSpinBox>("edtConvertRows")->value(), 3);
+        EXPECT_EQ(t.Control<QSpinBox>("edtSkipRows")->value(), 2);
+        EXPECT_EQ(t.Control<QSpinBox>("edtErrorsToAllow")->value(), 7);
+    }
+    // And the session holds them.
+    w->ViewConfiguration()->FormToSession();
+    std::string saved = dir.File("keep.uld");
+    w->Session()->SaveToFile(saved);
+    std::string text = ReadFile(saved);
+    for (const char* key : {"SourceTable=orders", "SheetName=Kept", "ReplaceExistFile=0", "LoadRowsType=Part",
+                            "LoadRows=3", "SkipRows=2", "ErrorsToAllow=7"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+}
+
+TEST(Wizards, QueryTextSurvivesBackAndNext) {
+    TempDir dir;
+    TWizardDb source(DemoDatabase(dir));
+    TWizardTest t(source);
+    TConvertWizard* w = t.Start("QueryToExcel");
+    const QString sql = "select name,\n  city from customers";
+    t.Control<QPlainTextEdit>("edtSql")->setPlainText(sql);
+    t.Next();  // no "Show Data": leaving the page tells the target page all the same
+    ASSERT_EQ(w->CurrentPage(), w->DestPage());
+    EXPECT_EQ(t.Control<QTableWidget>("grdFields")->rowCount(), 2);
+    t.Back();
+    EXPECT_EQ(t.Control<QPlainTextEdit>("edtSql")->toPlainText(), sql);
+}
+
+// Each example session, beside the demo database, opens on the summary page; Back shows
+// its values on the earlier pages.
+TEST(Wizards, ExampleSessionsOpenOnTheSummaryWithTheirValues) {
+    TempDir dir;
+    TWizardDb source(DemoDatabase(dir));
+    struct TCase {
+        const char* File;
+        std::function<void(TWizardTest&)> Check;  // on the first page
+        const char* DestFile;                     // on the target page ("" for the set page)
+    };
+    const TCase cases[] = {
+        {"orders.uld", [](TWizardTest& t) { EXPECT_EQ(t.Control<QComboBox>("cbbSourceTable")->currentText(), "orders"); },
+         "orders.xlsx"},
+        {"top_customers.ulq",
+         [](TWizardTest& t) {
+             EXPECT_TRUE(t.Control<QPlainTextEdit>("edtSql")->toPlainText().startsWith(
+                 "select c.name as customer, c.city, c.card_number, c.joined,\n"));
+         },
+         "customers.xlsx"},
+        {"sales.uls",
+         [](TWizardTest& t) {
+             auto* grid = t.Control<QTableWidget>("grdTableList");
+             QStringList ticked;
+             for (int r = 0; r < grid->rowCount(); ++r)
+                 if (grid->item(r, 0)->checkState() == Qt::Checked) ticked << grid->item(r, 1)->text();
+             EXPECT_EQ(ticked, QStringList({"sales_2023", "sales_2024"}));
+         },
+         "sales.xlsx"},
+        {"shop.ula",
+         [](TWizardTest& t) {
+             auto* grid = t.Control<QTableWidget>("grdTableList");
+             QStringList ticked;
+             for (int r = 0; r < grid->rowCount(); ++r)
+                 if (grid->item(r, 0)->checkState() == Qt::Checked) ticked << grid->item(r, 1)->text();
+             EXPECT_EQ(ticked, QStringList({"customers", "orders", "products"}));
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        std::string file = dir.File(c.File);
+        WriteFile(file, ReadFile(SourceDir() + "/examples/" + c.File));
+        TWizardTest t(source);
+        t.Wizard = t.Factory.NewWizard(TConvertTypeOptions::FromSessionFile(file));
+        TConvertWizard* w = t.Wizard.get();
+        Messages().Clear();
+        w->OpenSession(file);
+        ProcessEvents(2);
+        ASSERT_EQ(w->CurrentPage(), w->SummaryPage());
+        EXPECT_TRUE(Messages().Texts.empty()) << Messages().Last().toStdString();
+        std::string summary = S(t.Control<QPlainTextEdit>("memSummary")->toPlainText());
+        EXPECT_EQ(summary.rfind("From : ", 0), 0u) << summary;
+        EXPECT_NE(summary.find("\nTo : "), std::string::npos) << summary;
+        EXPECT_EQ(t.Control<QSpinBox>("edtErrorsToAllow")->value(), 50);
+        EXPECT_EQ(t.Control<QComboBox>("cbbConvertRows")->currentText(), "All");
+        t.Back();
+        if (auto* map = dynamic_cast<TNToNWizard*>(w)) {
+            ASSERT_EQ(w->CurrentPage(), map->MapPage());
+            EXPECT_EQ(t.Control<QTableWidget>("grdTables")->rowCount(), 3);
+            t.Back();
+            ASSERT_EQ(w->CurrentPage(), w->DestPage());
+            EXPECT_TRUE(t.Control<QRadioButton>("rbOneTableOneSheet")->isChecked());
+            EXPECT_TRUE(t.Control<QRadioButton>("rbXlsx")->isChecked());
+            EXPECT_TRUE(t.Control<QLineEdit>("edtFileName")->text().endsWith("shop.xlsx"));
+        } else {
+            ASSERT_EQ(w->CurrentPage(), w->DestPage());
+            EXPECT_TRUE(t.Control<QLineEdit>("edtFileName")->text().endsWith(c.DestFile))
+                << t.Control<QLineEdit>("edtFileName")->text().toStdString();
+        }
+        t.Back();
+        ASSERT_EQ(w->CurrentPage(), w->Pages().front().get());
+        c.Check(t);
+        EXPECT_TRUE(Messages().Texts.empty()) << Messages().Last().toStdString();
+    }
+}
+
+TEST(Wizards, PostgresTableExportAndItsSavedSession) {
+    const TPgServer pg = PostgresServer();
+    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
+    PsqlRun(pg, "drop schema if exists wiz_e2e cascade; create schema wiz_e2e;"
+                "create table wiz_e2e.shipments (id integer primary key, carrier text, weight numeric(8,3),"
+                " shipped timestamp);"
+                "insert into wiz_e2e.shipments values (1, 'Posten', 1.250, '2024-05-01 08:30:00'),"
+                " (2, 'DHL', null, '2024-05-02 17:00:00'), (3, 'UPS \"Air\"', 12.5, null);");
+    TempDir dir;
+    TWizardDb source(pg);
+    TWizardTest t(source);
+    TConvertWizard* w = t.Start("TableToExcel");
+    t.Choose(t.Control<QComboBox>("cbbSourceSchema"), "wiz_e2e");
+    t.Choose(t.Control<QComboBox>("cbbSourceTable"), "shipments");
+    EXPECT_EQ(t.Control<QTableWidget>("grdData")->rowCount(), 3);
+    t.Next();
+    std::string xlsx = dir.File("shipments.xlsx");
+    t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(xlsx));
+    ProcessEvents(1);
+    t.Next();
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->RunPage());
+    std::string session = dir.File("shipments.uld");
+    t.SaveSession(session);
+    EXPECT_NE(ReadFile(session).find("SourceSchema=wiz_e2e"), std::string::npos);
+    std::string dump = Dump(xlsx);
+    EXPECT_NE(dump.find("'Posten'"), std::string::npos) << dump;
+    CompareWithCommandLine(session, {xlsx},
+                           {"dbtype=PostgreSQL", "server=" + pg.Host, "port=" + pg.Port, "database=" + pg.Db,
+                            "username=" + pg.User, "password=" + pg.Password},
+                           dir);
+    PsqlRun(pg, "drop schema wiz_e2e cascade;");
+}
+
+TEST(Wizards, TheMainWindowStartsWizardsAndOpensSessionsOnTheirSummary) {
+    TempDir dir;
+    TWizardDb source(DemoDatabase(dir));
+    TWizardTest t(source);
+    TTestApp app;
+    TMainForm window(app);
+    std::string seen;
+    auto cancel = [&](QWidget* d) {
+        TConvertWizard* w = window.Wizard();
+        if (!w) return;
+        if (d == w->Pages().front().get()) seen = "first";
+        if (d == w->SummaryPage()) seen = "summary";
+        seen += std::string(" ") + TRttiUtil::GetClassName(w);
+        QTest::mouseClick(static_cast<TWizardDlg*>(d)->CancelButton(), Qt::LeftButton);
+    };
+    OnModal(cancel);
+    window.RunExport("QueryToExcel");
+    EXPECT_EQ(seen, "first T1To1Wizard");
+    EXPECT_EQ(window.Wizard(), nullptr);
+
+    // A session opens in the wizard of its own type, whichever open command named it.
+    std::string file = dir.File("shop.ula");
+    WriteFile(file, ReadFile(SourceDir() + "/examples/shop.ula"));
+    seen.clear();
+    OnModal(cancel);
+    window.OpenSessionFile("TableToExcel", QString::fromStdString(file));
+    EXPECT_EQ(seen, "summary TNToNWizard");
 }
