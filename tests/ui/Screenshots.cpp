@@ -32,6 +32,7 @@
 #include "ui/sql/SqlForm.h"
 #include "ui/sql/SqlResultModel.h"
 #include "ui/run/RunScreenshots.h"
+#include "ui/wizard/WizardShots.h"
 
 using namespace uitest;
 
@@ -216,6 +217,7 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     ShowErrorReport("Can not open SQLite database \"/srv/data/missing.db\": unable to open database file");
     ShootScheduling(window, dir, [](QWidget* w, const QString& name) { Save(w, name); });
     ShootRunPages(dir.Path(), [](QWidget* w, const QString& name) { Save(w, name); });
+    ShootWizards(dir.Path(), [](QWidget* w, const QString& name) { Save(w, name); });
     std::printf("screenshots: %d pictures in %s\n", gCount, qPrintable(gOut));
     return 0;
 }
