@@ -8,6 +8,7 @@
 #include "session/SessionManager.h"
 #include "session/TaskSession.h"
 #include "ui/UiUtil.h"
+#include "ui/schedule/LogonBatchFileCreateDlg.h"
 #include "ui_SessionSaveDlg.h"
 
 QString QtFileFilter(const std::string& filter) {
@@ -73,5 +74,9 @@ void InstallSessionDialogs(TSessionManager& manager) {
     manager.OnSaveDialog = [](TSessionSaver& saver) {
         TSessionSaveDlg dialog(saver, QApplication::activeWindow());
         return dialog.exec() == QDialog::Accepted;
+    };
+    // In the window the user sees and can change the script's names before it is written.
+    manager.OnMakeBatchFile = [](const std::string& sessionFile) {
+        ShowBatchDialogFor(QApplication::activeWindow(), Q(sessionFile));
     };
 }

@@ -129,12 +129,15 @@ TEST(SessionSaveDlg, AskSaveOnAChangedSessionSavesItAndTheStartPageListsIt) {
     EXPECT_TRUE(f.Manager.AskSave(f.Session.get()));
     EXPECT_EQ(Messages().Last().toStdString(), "Save changed session now?\r\n" + f.Dir.File("orders.uld"));
 
-    // Save under a new name with "Save && Make Batch File": the batch-file dialog gets the file.
+    // Save under a new name with "Save && Make Batch File": the batch-file dialog opens on the file.
     std::string batchFor;
-    f.Manager.OnMakeBatchFile = [&](const std::string& file) { batchFor = file; };
     std::string target = f.Dir.File("copy.uld");
     OnModal([&](QWidget* d) {
         FileField(d)->setText(QString::fromStdString(target));
+        OnModal([&](QWidget* b) {
+            batchFor = b->findChild<QLineEdit*>("edtSessionFile")->text().toStdString();
+            static_cast<QDialog*>(b)->reject();
+        }, "Create Batch File");
         QTest::mouseClick(Button(d, "btnSaveAndMakeBatch"), Qt::LeftButton);
     }, "Save Session");
     EXPECT_TRUE(f.Manager.SaveAs(f.Session.get()));
