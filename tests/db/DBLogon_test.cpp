@@ -44,9 +44,12 @@ size_t Threads() {
     return n;
 }
 
-// Whether 127.0.0.1:port can be bound and listened on (nobody else listens there).
+// Whether 127.0.0.1:port can be bound and listened on (nobody else listens there). Like the
+// tunnel, with SO_REUSEADDR: a closed connection of the port may still wait out TIME_WAIT.
 bool CanListen(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
