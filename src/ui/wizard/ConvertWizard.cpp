@@ -128,6 +128,18 @@ void TConvertWizard::ShowFailure(TWizardDlg* page, const std::exception& e) {
     ShowError(page, Q(e.what()));
 }
 
+bool TConvertWizard::LeaveDestPage(TWizardDlg* page) {
+    TConvertSessionViewConfiguration& v = *FViewConfiguration;
+    if (!v.DestSetController()->ValidateAll() || !v.FieldMapController()->ValidateAll()) return false;
+    try {
+        v.FieldMapController()->SaveAndNotify();
+    } catch (const std::exception& e) {
+        ShowFailure(page, e);
+        return false;
+    }
+    return true;
+}
+
 void TConvertWizard::ShowFirstPage() { ShowPage(FPages.front().get()); }
 
 void TConvertWizard::Start() {
@@ -231,14 +243,7 @@ void T1To1Wizard::SourceNext(TWizardDlg* page) {
 }
 
 void T1To1Wizard::DestNext(TWizardDlg* page) {
-    TConvertSessionViewConfiguration& v = *FViewConfiguration;
-    if (!v.DestSetController()->ValidateAll() || !v.FieldMapController()->ValidateAll()) return;
-    try {
-        v.FieldMapController()->SaveAndNotify();
-    } catch (const std::exception& e) {
-        ShowFailure(page, e);
-        return;
-    }
+    if (!LeaveDestPage(page)) return;
     FSummaryPage->LoadSession(FSession.get());
     Move(page, FSummaryPage);
 }
@@ -287,14 +292,7 @@ void TNTo1Wizard::SourceSetNext(TWizardDlg* page) {
 }
 
 void TNTo1Wizard::DestNext(TWizardDlg* page) {
-    TConvertSessionViewConfiguration& v = *FViewConfiguration;
-    if (!v.DestSetController()->ValidateAll() || !v.FieldMapController()->ValidateAll()) return;
-    try {
-        v.FieldMapController()->SaveAndNotify();
-    } catch (const std::exception& e) {
-        ShowFailure(page, e);
-        return;
-    }
+    if (!LeaveDestPage(page)) return;
     FSummaryPage->LoadSession(FSession.get());
     Move(page, FSummaryPage);
 }
@@ -325,14 +323,7 @@ void TNToNWizard::BindUIPackages() {
 void TNToNWizard::AfterCreateUIPackage() { FindControl<QPushButton>(FRunPage, "btnView")->setText("View Last"); }
 
 void TNToNWizard::DestNext(TWizardDlg* page) {
-    TConvertSessionViewConfiguration& v = *FViewConfiguration;
-    if (!v.DestSetController()->ValidateAll() || !v.FieldMapController()->ValidateAll()) return;
-    try {
-        v.FieldMapController()->SaveAndNotify();
-    } catch (const std::exception& e) {
-        ShowFailure(page, e);
-        return;
-    }
+    if (!LeaveDestPage(page)) return;
     Move(page, FMapPage);
 }
 

@@ -74,6 +74,9 @@ protected:
     void ShowPage(TWizardDlg* page);
     // Shows the message of a failure on the page (loading, saving, running).
     void ShowFailure(TWizardDlg* page, const std::exception& e);
+    // Leaving the target page: its checks and the column map's, then the column map saved and
+    // told to the others. False keeps the wizard on the page.
+    bool LeaveDestPage(TWizardDlg* page);
 
     TSessionWindowFactory& FFactory;
     bool FClosing = false;
