@@ -42,14 +42,14 @@ TXc12DataSST::~TXc12DataSST() { FreeChunks(); }
 
 char* TXc12DataSST::NewChunk(std::size_t size) {
     FChunks.reserve(FChunks.size() + 1);
-    char* p = static_cast<char*>(hugepages::Allocate(size));
+    char* p = static_cast<char*>(mapped::Allocate(size));
     FChunks.push_back({p, size});
     FChunkBytes += size;
     return p;
 }
 
 void TXc12DataSST::FreeChunks() {
-    for (const TChunk& c : FChunks) hugepages::Free(c.Data, c.Size);
+    for (const TChunk& c : FChunks) mapped::Free(c.Data, c.Size);
     FChunks.clear();
 }
 

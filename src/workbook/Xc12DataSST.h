@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "workbook/HugePageAllocator.h"
+#include "workbook/MappedAllocator.h"
 
 // Texts are held as UTF-8 exactly as the cells carry them. The .xlsx writer
 // applies the "_xHHHH_" escape (a text that looks like such an escape gets
@@ -95,13 +95,13 @@ private:
     void HashGrow();
     void CheckIndex(std::uint32_t index) const;
 
-    std::vector<TEntry, THugePageAllocator<TEntry>> FEntries;
+    std::vector<TEntry, TMappedAllocator<TEntry>> FEntries;
     std::uint32_t FUsed = 0;
     std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<std::uint32_t>> FHoles;
     // Open addressing, linear probing: (hash << 32) | (slot + 1); 0 = empty.
     // The table doubles at half load so a lookup stays constant time however
     // many distinct texts arrive.
-    std::vector<std::uint64_t, THugePageAllocator<std::uint64_t>> FHash;
+    std::vector<std::uint64_t, TMappedAllocator<std::uint64_t>> FHash;
     std::uint32_t FHashUsed = 0;
     // Texts live in large chunks; a freed text's bytes stay until Clear.
     struct TChunk {
