@@ -1,7 +1,7 @@
 #include "db/UniConnection.h"
 
 #include "base/Exception.h"
-#include "db/UniProvider.h"
+#include "db/GatedConnection.h"
 #include "db/UniQuery.h"
 
 TUniConnection::TUniConnection() = default;
@@ -21,8 +21,10 @@ void TUniConnection::Connect() {
     params.Database = Database;
     params.Port = Port;
     params.Options = SpecificOptions;
-    provider->Connect(params);
-    FProvider = std::move(provider);
+    // Every use of the provider goes through the gate: a cursor may read on a thread of its own.
+    auto gated = std::make_unique<TGatedConnection>(std::move(provider));
+    gated->Connect(params);
+    FProvider = std::move(gated);
 }
 
 void TUniConnection::Disconnect() {

@@ -46,6 +46,8 @@ public:
     virtual std::string_view Text(int index) = 0;  // "" for NULL
     // Raw bytes of a binary value (the text is upper-case hex).
     virtual std::string Bytes(int index) { return std::string(Text(index)); }
+    // Whether Bytes gives the value's raw bytes rather than its text.
+    virtual bool IsBinary(int index) { (void)index; return false; }
     // The value natively where the provider has it so (default: its text).
     virtual void Native(int index, TNativeValue& value) {
         if (IsNull(index)) {
@@ -90,6 +92,9 @@ public:
     // Metadata kind "Tables": names of tables or views ("TABLE"/"VIEW") of a schema.
     virtual std::vector<std::string> GetTables(const std::string& catalog, const std::string& schema,
                                                const std::string& tableType) = 0;
+    // Its cursors may be read on another thread than the one that opened them, one
+    // thread at a time (see ThreadedReadCursor.h).
+    virtual bool ReadsOnAnyThread() const { return false; }
 };
 
 // The statement without trailing blanks and ";" (for wrapping it in another statement).

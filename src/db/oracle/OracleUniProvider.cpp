@@ -349,6 +349,12 @@ public:
         return FCache[i];
     }
 
+    bool IsBinary(int i) override {
+        if (FRow < 0 || IsNull(i)) return false;
+        ub2 type = FColumns[i].DefineType;
+        return type == SQLT_BLOB || type == SQLT_BIN || type == SQLT_LBI;
+    }
+
     std::string Bytes(int i) override {
         if (FRow < 0) throw Exception("No current row");
         if (IsNull(i)) return {};

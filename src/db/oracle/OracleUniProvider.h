@@ -51,6 +51,9 @@ public:
 
     // The warning of the last logon (ORA-28002, the password expires soon), or "".
     const std::string& LogonWarning() const { return FLogonWarning; }
+    // Cursors stay on the thread that opened them: a fetch reports a cut value to the
+    // program's log, which one thread writes.
+    bool ReadsOnAnyThread() const override { return false; }
     const TOciLibrary& Library() const { return *FLib; }
 
     // Raises the error of the last call that returned rc (nothing for success): an

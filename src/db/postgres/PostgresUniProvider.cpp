@@ -151,6 +151,10 @@ public:
         return {v, n};
     }
 
+    bool IsBinary(int index) override {
+        return FSlots[index].Conversion == cvBytea && FRow < FRows && !PQgetisnull(FResult, FRow, index);
+    }
+
     std::string Bytes(int index) override {
         if (FSlots[index].Conversion == cvBytea && !PQgetisnull(FResult, FRow, index)) {
             size_t len = 0;

@@ -29,6 +29,7 @@ public:
     void Commit() override;
     void Rollback() override;
     PGconn* Handle() const { return FConn; }
+    bool ReadsOnAnyThread() const override { return true; }
 
     // For the cursors: run a statement, raise the server's message on failure.
     PGresult* Exec(const std::string& sql);

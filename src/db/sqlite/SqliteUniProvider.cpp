@@ -151,6 +151,8 @@ public:
         }
     }
 
+    bool IsBinary(int index) override { return sqlite3_column_type(FStmt, index) == SQLITE_BLOB; }
+
     std::string Bytes(int index) override {
         if (sqlite3_column_type(FStmt, index) == SQLITE_BLOB) {
             const char* p = static_cast<const char*>(sqlite3_column_blob(FStmt, index));

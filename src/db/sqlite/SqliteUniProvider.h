@@ -21,6 +21,7 @@ public:
     void Commit() override;
     void Rollback() override;
     sqlite3* Handle() const { return FDb; }
+    bool ReadsOnAnyThread() const override { return true; }
 
     // The field kind for a declared column type (empty when there is none).
     static TFieldType KindOfDeclaredType(const std::string& declared, int* size, int* precision, int* scale);

@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "db/DBErrors.h"
+#include "db/GatedConnection.h"
 #include "db/postgres/PostgresUniProvider.h"
 #include "db/UniConnection.h"
 #include "db/UniMetaData.h"
@@ -43,7 +44,8 @@ void UsePostgres(TUniConnection& c) {
 }
 
 PGTransactionStatusType TransactionStatus(TUniConnection& c) {
-    return PQtransactionStatus(static_cast<TPostgresUniProvider*>(c.Provider())->Handle());
+    auto& gated = static_cast<TGatedConnection&>(*c.Provider());
+    return PQtransactionStatus(static_cast<TPostgresUniProvider&>(gated.Inner()).Handle());
 }
 
 std::vector<std::string> Column(TUniConnection& c, const std::string& sql) {
