@@ -242,8 +242,16 @@ TEST(TargetSafety, LostConnectionEndsTheItem) {
     const std::string &conn = pg.Conn, &host = pg.Host, &port = pg.Port, &db = pg.Db, &user = pg.User,
                       &pass = pg.Password;
     std::string psql = "psql -qAt -v ON_ERROR_STOP=1 " + ShellQuote(conn) + " -c ";
-    ASSERT_EQ(testsupport::Run(psql + ShellQuote("drop table if exists lost_rows; create table lost_rows as select i as id,"
-                                    " md5(i::text) as note from generate_series(1, 1500000) i;") +
+    // Past its first 20,000 rows the view takes 2 ms a row, but only for a FETCH: the
+    // export's reading is then still on the server when the session is ended, however
+    // loaded the machine, while the preview and the count go at full speed.
+    ASSERT_EQ(testsupport::Run(psql + ShellQuote(
+                  "drop view if exists lost_rows; drop table if exists lost_rows_base;"
+                  " create table lost_rows_base as select i as id, md5(i::text) as note from generate_series(1, 100000) i;"
+                  " create or replace function lost_rows_pause() returns boolean volatile language plpgsql as $$"
+                  " begin if current_query() like 'FETCH FORWARD%' then perform pg_sleep(0.002); end if;"
+                  " return true; end $$;"
+                  " create view lost_rows as select id, note from lost_rows_base where id <= 20000 or lost_rows_pause();") +
                   " 2>&1"),
               0);
     TempDir dir;
@@ -254,11 +262,13 @@ TEST(TargetSafety, LostConnectionEndsTheItem) {
     pid_t pid = Start(dir, {"session=lost.uld", "logfile=lost.log", "dbtype=PostgreSQL", std::string("server=") + host,
                             std::string("port=") + port, std::string("database=") + db,
                             std::string("username=") + user, std::string("password=") + pass});
-    // Once rows are being fetched, the server ends the export's session.
+    // Once the export's reading waits on the slow rows (the only FETCH that lasts), the
+    // server ends its session.
     std::string ended;
-    for (int i = 0; i < 100 && ended.empty(); ++i) {
+    for (int i = 0; i < 1200 && ended.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        testsupport::Run(psql + ShellQuote("select pg_terminate_backend(pid) from pg_stat_activity where query like 'FETCH FORWARD%'"
+        testsupport::Run(psql + ShellQuote("select pg_terminate_backend(pid) from pg_stat_activity where state = 'active'"
+                              " and query like 'FETCH FORWARD%' and now() - query_start > interval '0.5 second'"
                               " and pid <> pg_backend_pid()") + " 2>&1",
             &ended);
     }
@@ -277,5 +287,5 @@ TEST(TargetSafety, LostConnectionEndsTheItem) {
     EXPECT_LT(log.size(), 5000u) << log.substr(0, 3000);
     EXPECT_FALSE(FileExists(dir.File("t.xlsx")));  // the rows read so far are not the table
     EXPECT_TRUE(Leftovers(dir).empty()) << Leftovers(dir).front();
-    testsupport::Run(psql + ShellQuote("drop table lost_rows"));
+    testsupport::Run(psql + ShellQuote("drop view lost_rows; drop function lost_rows_pause(); drop table lost_rows_base"));
 }
