@@ -312,6 +312,18 @@ void TDirectExcelWriter::WriteHeaderRow() {
 void TDirectExcelWriter::WriteCell(int column, const std::string& text) { WriteText(column, text); }
 
 void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) {
+    if (FValueLook && (value.Kind == TNativeValue::nvInteger || value.Kind == TNativeValue::nvFloat)) {
+        if (!FColumnLooksReady) PrepareColumnLooks();
+        // A NullIf compares the value's text, as it does for values that arrive as text.
+        auto c = static_cast<std::size_t>(column);
+        if (c < FColumnLooks.size() && FColumnLooks[c].HasNullIf) {
+            char number[kNumberTextSize];
+            std::size_t n = value.Kind == TNativeValue::nvInteger ? FormatInt64(value.Integer, number)
+                                                                  : FormatDouble(value.Float, number);
+            WriteText(column, std::string_view(number, n));
+            return;
+        }
+    }
     switch (value.Kind) {
         case TNativeValue::nvText:
             WriteText(column, value.Text);

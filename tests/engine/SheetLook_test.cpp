@@ -349,3 +349,44 @@ print(sorted((n.name, n.scope, n.result.text) for n in bk.name_obj_list))
                                    ShellQuote(dir.File("g.csv")) + " 2>&1", &out), 0);
     EXPECT_EQ(out, "");
 }
+
+// Numbers that arrive as numbers (SQLite integers and reals, PostgreSQL integer and float
+// columns) meet a NullIf by their text, as numbers that arrive as text do.
+TEST(SheetLook, NullIfMatchesNumbersPassedAsNumbers) {
+    TempDir dir;
+    std::string file = dir.File("nullif.xlsx");
+    TTableStruct dest;
+    dest.FieldNames = {"n", "r", "keep"};
+    dest.NullIfs["n"] = "0";
+    dest.NullIfs["r"] = "2.5";
+    TDirectExcelWriter w;
+    w.SetPath(file);
+    w.SetSheetName("T");
+    w.SetSaveType("Replace");
+    TSheetLook look;
+    look.DateCells = true;
+    w.SetSheetLook(look);
+    w.SetDestTableStruct(&dest);
+    w.SetSourceFields(dest.FieldNames, {{"n", ftInteger}, {"r", ftFloat}, {"keep", ftInteger}});
+    auto integer = [](std::int64_t v) { TNativeValue n; n.Kind = TNativeValue::nvInteger; n.Integer = v; return n; };
+    auto real = [](double v) { TNativeValue n; n.Kind = TNativeValue::nvFloat; n.Float = v; return n; };
+    w.BeforeWork();
+    for (auto row : {std::vector<TNativeValue>{integer(0), real(2.5), integer(0)},
+                     std::vector<TNativeValue>{integer(7), real(-1.25), integer(3)}}) {
+        w.BeginRecord();
+        for (size_t i = 0; i < row.size(); ++i) w.SetNative(static_cast<int>(i), row[i]);
+        w.Write();
+    }
+    w.AfterWork();
+    std::string out;
+    ASSERT_EQ(RunPython(R"PY(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["T"]
+for row in ws.iter_rows(min_row=2, values_only=True):
+    print(row)
+)PY",
+                        {file}, &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "(None, None, 0)\n(7, -1.25, 3)\n");
+}

@@ -1,6 +1,8 @@
 #include "db/postgres/PostgresUniProvider.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -155,6 +157,31 @@ public:
         return FSlots[index].Conversion == cvBytea && FRow < FRows && !PQgetisnull(FResult, FRow, index);
     }
 
+    void Native(int index, TNativeValue& value) override {
+        if (PQgetisnull(FResult, FRow, index)) {
+            value.Kind = TNativeValue::nvNull;
+            return;
+        }
+        const TSlot& slot = FSlots[index];
+        if (slot.NativeKind != TNativeValue::nvText) {
+            const char* v = PQgetvalue(FResult, FRow, index);
+            const char* end = v + PQgetlength(FResult, FRow, index);
+            std::from_chars_result r{};
+            if (slot.NativeKind == TNativeValue::nvInteger)
+                r = std::from_chars(v, end, value.Integer);
+            else if (v != end && (*v == '-' || (*v >= '0' && *v <= '9')))  // not NaN or Infinity
+                r = std::from_chars(v, end, value.Float);
+            else
+                r.ptr = v;
+            if (r.ec == std::errc() && r.ptr == end && (slot.NativeKind == TNativeValue::nvInteger || std::isfinite(value.Float))) {
+                value.Kind = slot.NativeKind;
+                return;
+            }
+        }
+        value.Kind = TNativeValue::nvText;
+        value.Text = Text(index);
+    }
+
     std::string Bytes(int index) override {
         if (FSlots[index].Conversion == cvBytea && !PQgetisnull(FResult, FRow, index)) {
             size_t len = 0;
@@ -170,6 +197,7 @@ public:
 private:
     struct TSlot {
         TConversion Conversion = cvNone;
+        TNativeValue::TKind NativeKind = TNativeValue::nvText;  // nvInteger/nvFloat: number columns
         std::string Buffer;
     };
 
@@ -226,6 +254,12 @@ private:
             else if (oid == 790) c = cvMoney;
             else if (FTrim && f.DataType == ftFixedChar) c = cvTrim;
             FSlots[i].Conversion = c;
+            // Integer and binary floating-point columns pass as numbers: their text is parsed
+            // here, on the reading side, instead of by the writer (numeric stays text: its
+            // digits beyond a double's are the writer's to judge).
+            FSlots[i].NativeKind = (oid == 20 || oid == 21 || oid == 23 || oid == 26) ? TNativeValue::nvInteger
+                                   : (oid == 700 || oid == 701)                      ? TNativeValue::nvFloat
+                                                                                     : TNativeValue::nvText;
             f.OriginTable = PQftable(FResult, i);
             f.OriginColumn = PQftablecol(FResult, i);
         }

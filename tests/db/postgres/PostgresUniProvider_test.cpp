@@ -3,12 +3,14 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <regex>
 
 #include "base/Exception.h"
 #include "db/DBErrors.h"
 #include "db/GatedConnection.h"
+#include "db/NativeValue.h"
 #include "db/postgres/PostgresUniProvider.h"
 #include "db/UniConnection.h"
 #include "db/UniMetaData.h"
@@ -62,6 +64,45 @@ std::string Unique(const char* prefix) {
 }
 
 }  // namespace
+
+// Integer and float columns come as numbers, parsed on the reading side; the rest, and
+// floats no cell can hold, stay their text.
+TEST(PostgresProvider, NumberColumnsAsNativeValues) {
+    TUniConnection c;
+    REQUIRE_POSTGRES(c);
+    c.Connect();
+    struct Case { const char* expr; TNativeValue::TKind kind; std::int64_t integer; double real; const char* text; };
+    const Case cases[] = {
+        {"32767::int2", TNativeValue::nvInteger, 32767, 0, nullptr},
+        {"(-2147483648)::int4", TNativeValue::nvInteger, -2147483648LL, 0, nullptr},
+        {"9223372036854775807::int8", TNativeValue::nvInteger, INT64_MAX, 0, nullptr},
+        {"4294967295::oid", TNativeValue::nvInteger, 4294967295LL, 0, nullptr},
+        {"0.1::float8 + 0.2::float8", TNativeValue::nvFloat, 0, 0.1 + 0.2, nullptr},
+        {"0.1::float4", TNativeValue::nvFloat, 0, 0.1, nullptr},
+        {"(-1e300)::float8", TNativeValue::nvFloat, 0, -1e300, nullptr},
+        {"'NaN'::float8", TNativeValue::nvText, 0, 0, "NaN"},
+        {"'-Infinity'::float4", TNativeValue::nvText, 0, 0, "-Infinity"},
+        {"12.50::numeric(10,2)", TNativeValue::nvText, 0, 0, "12.50"},
+        {"null::int8", TNativeValue::nvNull, 0, 0, nullptr},
+    };
+    for (const Case& k : cases) {
+        TUniQuery q(&c);
+        q.SQL = std::string("select ") + k.expr + " v";
+        q.Open();
+        TNativeValue v;
+        q.Fields(0).AsNative(v);
+        EXPECT_EQ(v.Kind, k.kind) << k.expr;
+        if (k.kind == TNativeValue::nvInteger) {
+            EXPECT_EQ(v.Integer, k.integer) << k.expr;
+        }
+        if (k.kind == TNativeValue::nvFloat) {
+            EXPECT_EQ(v.Float, k.real) << k.expr;
+        }
+        if (k.text) {
+            EXPECT_EQ(v.Text, k.text) << k.expr;
+        }
+    }
+}
 
 TEST(PostgresProvider, ValuesAsTextAndFieldKinds) {
     TUniConnection c;
