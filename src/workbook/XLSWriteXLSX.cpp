@@ -8,9 +8,10 @@
 
 namespace {
 
-// Column letters of every column, built once.
+// Column letters of every column, built once, each padded to four bytes so that a cell
+// reference copies a fixed four and moves on by the length.
 struct TColumnNames {
-    char Name[XLSX_MAX_COLS][3];
+    char Name[XLSX_MAX_COLS][4] = {};
     std::uint8_t Len[XLSX_MAX_COLS];
     TColumnNames() {
         for (std::uint32_t c = 0; c < XLSX_MAX_COLS; ++c) {
@@ -31,25 +32,61 @@ inline char* PutLit(char* p, const char* s, std::size_t n) {
 }
 #define LIT(p, s) p = PutLit(p, s, sizeof(s) - 1)
 
-inline char* PutUInt(char* p, std::uint32_t v) {
-    char tmp[10];
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n) *p++ = tmp[--n];
-    return p;
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+constexpr std::uint64_t kPow10[20] = {0,  // 0 for the digit count of 0 (one digit)
+                                      10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                      100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                      1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                      1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                      1000000000000000000ull, 10000000000000000000ull};
+
+// Decimal digits of v: the same text as std::to_chars, written two digits at a time
+// from the end once the length is known.
+inline char* PutUInt(char* p, std::uint64_t v) {
+    int bits = 64 - __builtin_clzll(v | 1);
+    int t = (bits * 1233) >> 12;
+    int n = t + (v >= kPow10[t] ? 1 : 0);
+    char* e = p + n;
+    char* q = e;
+    while (v >= 100) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * v, 2);
+    } else {
+        *--q = static_cast<char>('0' + v);
+    }
+    return e;
 }
 
-// A scaled integer (value * 10^digits) as a number text without trailing zeros.
+inline char* PutInt(char* p, std::int64_t v) {
+    if (v < 0) {
+        *p++ = '-';
+        return PutUInt(p, 0 - static_cast<std::uint64_t>(v));
+    }
+    return PutUInt(p, static_cast<std::uint64_t>(v));
+}
+
+// A number as XLSNumberText writes it; whole numbers below 1e15 (most) without the call.
+inline char* PutNumber(char* p, double v) {
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return PutInt(p, static_cast<std::int64_t>(v));
+    return p + XLSNumberText(v, p);
+}
+
+// A scaled integer (value * 10^digits, digits <= 4) as a number text without trailing zeros.
 inline char* PutScaled(char* p, std::int64_t n, std::uint32_t scale, int digits) {
     if (n < 0) {
         *p++ = '-';
         n = -n;
     }
     std::uint64_t a = static_cast<std::uint64_t>(n);
-    p = PutUInt(p, static_cast<std::uint32_t>(a / scale));
+    p = PutUInt(p, a / scale);
     std::uint32_t f = static_cast<std::uint32_t>(a % scale);
     if (f) {
         *p++ = '.';
@@ -60,7 +97,8 @@ inline char* PutScaled(char* p, std::int64_t n, std::uint32_t scale, int digits)
         }
         int len = digits;
         while (d[len - 1] == '0') --len;
-        p = PutLit(p, d, static_cast<std::size_t>(len));
+        std::memcpy(p, d, 4);  // the room is there; only len of them count
+        p += len;
     }
     return p;
 }
@@ -369,7 +407,7 @@ void TXLSWriteXLSX::WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells) {
         if (v.Begin == v.End && rec.Height == XLS_DEFAULT_ROW_HEIGHT && rec.Style == 0 && (rec.Flags & ~rfPresent) == 0 &&
             rec.OutlineLevel == 0)
             continue;  // nothing to say about this row
-        char rowText[12];
+        char rowText[24] = {};
         std::size_t rowLen = static_cast<std::size_t>(PutUInt(rowText, v.Row + 1) - rowText);
 
         char* p = w.Reserve(256);
@@ -408,8 +446,11 @@ void TXLSWriteXLSX::WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells) {
         while (cur.Next(c)) {
             p = w.Reserve(160);
             LIT(p, "<c r=\"");
-            p = PutLit(p, cols.Name[c.Col], cols.Len[c.Col]);
-            p = PutLit(p, rowText, rowLen);
+            // Fixed-size copies (the room is there), moved on by the real lengths.
+            std::memcpy(p, cols.Name[c.Col], 4);
+            p += cols.Len[c.Col];
+            std::memcpy(p, rowText, 8);  // at most 7 digits
+            p += rowLen;
             LIT(p, "\" ");
             if (c.Style) {
                 LIT(p, "s=\"");
@@ -446,10 +487,10 @@ void TXLSWriteXLSX::WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells) {
                 switch (cur.LastEncoding()) {
                 case TXLSCellMMU::encInt8:
                 case TXLSCellMMU::encInt16:
-                case TXLSCellMMU::encInt32: p += XLSIntText(cur.LastInt(), p); break;
+                case TXLSCellMMU::encInt32: p = PutInt(p, cur.LastInt()); break;
                 case TXLSCellMMU::encScaled100: p = PutScaled(p, cur.LastInt(), 100, 2); break;
                 case TXLSCellMMU::encScaled10000: p = PutScaled(p, cur.LastInt(), 10000, 4); break;
-                default: p += XLSNumberText(c.Number, p); break;
+                default: p = PutNumber(p, c.Number); break;
                 }
                 LIT(p, "</v>\r</c>\r");
                 break;
@@ -590,27 +631,23 @@ std::string WithFullCalcOnLoad(const std::string& afterSheets) {
 void TXLSWriteXLSX::WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSST& sst) {
     TXmlWriter& w = pkg.BeginPart("xl/sharedStrings.xml", xlsx::kCtSharedStrings);
     w.StartElement("sst", TXmlAttributes().Add("xmlns", xlsx::kNsMain).AddInt("count", sst.Count()));
-    const TXmlAttributes none;
-    const TXmlAttributes preserve = TXmlAttributes().Add("xml:space", "preserve");
-    // Nothing between the tags inside "si" and "r": streaming readers (exceljs) take a
-    // line break there for part of the string.
-    for (std::uint32_t i = 0; i < sst.Count(); ++i) {
-        w.Raw("<si>", 4);
-        if (const std::string* rich = sst.RichXml(i)) {
-            w.KeptXml(WithoutLayoutBlanks(*rich));
-        } else {
-            std::string_view t = sst.TextAt(i);
-            if (t.empty()) {
-                w.Raw("<t/>", 4);
-            } else {
-                auto edge = [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n'; };
-                w.SharedStringText("t", t, edge(t.front()) || edge(t.back()) ? preserve : none, false);
-            }
-        }
-        w.Raw("</si>\r", 6);
-    }
+    WriteSharedStringItems(w, sst, 0, sst.Count());
     w.EndElement("sst");
     pkg.EndPart();
+}
+
+void TXLSWriteXLSX::WriteSharedStringItems(TXmlWriter& w, const TXc12DataSST& sst, std::uint32_t first, std::uint32_t last) {
+    // Nothing between the tags inside "si" and "r": streaming readers (exceljs) take a
+    // line break there for part of the string.
+    for (std::uint32_t i = first; i < last; ++i) {
+        if (const std::string* rich = sst.RichXml(i)) {
+            w.Raw("<si>", 4);
+            w.KeptXml(WithoutLayoutBlanks(*rich));
+            w.Raw("</si>\r", 6);
+        } else {
+            w.SharedStringItem(sst.TextAt(i));
+        }
+    }
 }
 
 void TXLSWriteXLSX::WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& model, const std::vector<std::string>& sheetIds,

@@ -31,6 +31,8 @@ public:
     static void WriteSheetStart(TXmlWriter& w, const TXc12DataWorksheet& sheet);
     static void WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells);
     static void WriteSheetEnd(TXmlWriter& w, const TXc12DataWorksheet& sheet);
+    // The si elements of slots first to last - 1 of the shared-string part.
+    static void WriteSharedStringItems(TXmlWriter& w, const TXc12DataSST& sst, std::uint32_t first, std::uint32_t last);
 
 private:
     void WriteCore(TOpcPackageWriter& pkg, const TXc12Manager& model);

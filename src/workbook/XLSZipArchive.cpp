@@ -17,7 +17,9 @@
 
 namespace {
 constexpr std::size_t kFileBuf = 1 << 20;
-}
+constexpr std::size_t kDirect = 16 << 10;
+constexpr std::uint64_t kWriteBehind = 8 << 20;
+}  // namespace
 
 TXLSFileStream::TXLSFileStream(const std::string& path) : FPath(path) {
     FFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -45,29 +47,38 @@ void TXLSFileStream::Fail(const char* what, int err) const {
     throw EInOutError(std::string(what) + " \"" + FPath + "\". " + std::strerror(err), err);
 }
 
-void TXLSFileStream::Flush() {
+void TXLSFileStream::WriteOut(const char* p, std::size_t size) {
     std::size_t done = 0;
-    while (done < FBuf.size()) {
-        ssize_t n = ::write(FFd, FBuf.data() + done, FBuf.size() - done);
+    while (done < size) {
+        ssize_t n = ::write(FFd, p + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             Fail("Can not write file", errno);
         }
         done += static_cast<std::size_t>(n);
     }
-    FPos += FBuf.size();
+    FPos += size;
+    // The file is synced when it is complete; the disk starts on what is written by now,
+    // so that the sync at the end waits for the last part only, not for the whole file.
+    if (FPos - FSyncFrom >= kWriteBehind) {
+        ::sync_file_range(FFd, static_cast<off_t>(FSyncFrom), static_cast<off_t>(FPos - FSyncFrom), SYNC_FILE_RANGE_WRITE);
+        FSyncFrom = FPos;
+    }
+}
+
+void TXLSFileStream::Flush() {
+    WriteOut(FBuf.data(), FBuf.size());
     FBuf.clear();
 }
 
 void TXLSFileStream::Write(const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
-    if (FBuf.size() + size > kFileBuf) {
+    if (FBuf.size() + size > kFileBuf) Flush();
+    // Large pieces (deflated buffers) go to the file as they are, without a copy.
+    if (size >= kDirect) {
         Flush();
-        if (size >= kFileBuf) {
-            FBuf.assign(p, p + size);
-            Flush();
-            return;
-        }
+        WriteOut(p, size);
+        return;
     }
     FBuf.insert(FBuf.end(), p, p + size);
 }

@@ -32,9 +32,11 @@ public:
 
 private:
     [[noreturn]] void Fail(const char* what, int err) const;
+    void WriteOut(const char* data, std::size_t size);
     std::string FPath;
     int FFd = -1;
-    std::uint64_t FPos = 0;  // file offset of FBuf[0]
+    std::uint64_t FPos = 0;       // file offset of FBuf[0]
+    std::uint64_t FSyncFrom = 0;  // start of what the disk was not yet asked to write
     std::vector<char> FBuf;
 };
 

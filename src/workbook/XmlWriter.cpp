@@ -1,5 +1,9 @@
 #include "workbook/XmlWriter.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/Exception.h"
 #include "workbook/XLSTypes.h"
 
@@ -146,6 +150,30 @@ struct TClassTable {
 };
 constexpr TClassTable kClass;
 
+// The first byte from p on that is not copied as it is (end when there is none). Texts are
+// mostly plain, and a sheet of a million rows has tens of megabytes of them: sixteen bytes
+// are checked at a time where the processor can.
+inline const unsigned char* PlainRun(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    // As signed bytes, control characters and every byte from 0x80 on are below 0x20.
+    const __m128i low = _mm_set1_epi8(0x20);
+    const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\''), amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), under = _mm_set1_epi8('_');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i m = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, low), _mm_cmpeq_epi8(v, quot)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, apos), _mm_cmpeq_epi8(v, amp))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)), _mm_cmpeq_epi8(v, under)));
+        int bits = _mm_movemask_epi8(m);
+        if (bits) return p + __builtin_ctz(static_cast<unsigned>(bits));
+        p += 16;
+    }
+#endif
+    while (p < end && !kClass.C[*p]) ++p;
+    return p;
+}
+
 inline bool Cont(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Length of a valid UTF-8 sequence at p (p[0] >= 0x80), 0 when invalid.
@@ -196,7 +224,7 @@ void TXmlWriter::Escaped(std::string_view text, bool attribute, bool underscoreR
     while (p < end) {
         // Copy the run of plain characters.
         const unsigned char* run = p;
-        while (p < end && !kClass.C[*p]) ++p;
+        p = PlainRun(p, end);
         if (p > run) Raw(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
         if (p >= end) break;
         unsigned char c = *p;
@@ -249,4 +277,38 @@ void TXmlWriter::Escaped(std::string_view text, bool attribute, bool underscoreR
         }
         Advance(o);
     }
+}
+
+void TXmlWriter::SharedStringItem(std::string_view text) {
+    if (text.empty()) {
+        Raw("<si><t/></si>\r", 14);
+        return;
+    }
+    auto edge = [](char ch) { return ch == ' ' || ch == '\r' || ch == '\n'; };
+    const bool preserve = edge(text.front()) || edge(text.back());
+    static constexpr char kOpen[] = "<si><t>";
+    static constexpr char kOpenPreserve[] = "<si><t xml:space=\"preserve\" >";
+    static constexpr char kClose[] = "</t></si>\r";
+    static constexpr std::size_t kShort = 1024;  // whole items up to this go through Reserve
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    if (text.size() <= kShort && PlainRun(p, end) == end) {
+        char* o = Reserve(text.size() + sizeof kOpenPreserve + sizeof kClose);
+        if (preserve) {
+            std::memcpy(o, kOpenPreserve, sizeof kOpenPreserve - 1);
+            o += sizeof kOpenPreserve - 1;
+        } else {
+            std::memcpy(o, kOpen, sizeof kOpen - 1);
+            o += sizeof kOpen - 1;
+        }
+        std::memcpy(o, text.data(), text.size());
+        o += text.size();
+        std::memcpy(o, kClose, sizeof kClose - 1);
+        Advance(o + sizeof kClose - 1);
+        return;
+    }
+    CheckLength(text.size());
+    Raw(preserve ? kOpenPreserve : kOpen, preserve ? sizeof kOpenPreserve - 1 : sizeof kOpen - 1);
+    Escaped(text, false, true);
+    Raw(kClose, sizeof kClose - 1);
 }

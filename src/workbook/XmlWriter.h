@@ -73,6 +73,11 @@ public:
     // where streaming readers take it for part of the string).
     void SharedStringText(std::string_view name, std::string_view text, const TXmlAttributes& attrs,
                           bool endLine = true);
+    // One plain item of the shared-string part: <si>, the text as SharedStringText writes
+    // it in a "t" element (xml:space="preserve" when it begins or ends with a blank, CR or
+    // LF; <t/> when empty), </si> and a carriage return. Texts that need no escaping (most)
+    // go in one copy.
+    void SharedStringItem(std::string_view text);
     // Escaped element text alone (between a start tag and its end tag).
     void Text(std::string_view text) {
         CheckLength(text.size());

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "workbook/XLSDocument.h"
 #include "workbook/XLSZipArchive.h"
+#include "workbook/ZipReader.h"
 
 using namespace testsupport;
 
@@ -429,6 +430,65 @@ TEST(XlsxNumberText, FifteenDigitsAndExponents) {
         {99999999999999.99, "100000000000000"}, {0.1 + 0.2, "0.3"}, {-2.5e-300, "-2.5E-300"},
     };
     for (const auto& [v, text] : cases) EXPECT_EQ(XLSNumberText(v), text) << v;
+}
+
+// Every cell of a sheet written by the row writer's own number text reads as XLSNumberText:
+// whatever the cell store keeps (small and large integers, cents, four decimals, doubles),
+// at every digit count, signs included.
+TEST_F(XlsxWriterTest, SheetNumbersAreTheNumberText) {
+    std::vector<double> values = {0, -0.0, 1e15, -1e15, 123456789012345.6, 1e300, 5e-324, 0.1 + 0.2};
+    for (double p = 1; p <= 1e16; p *= 10)
+        for (double v : {p - 1, p, p + 1, p * 2.5, p / 100 + 0.01, p / 10000 + 0.0001, p + 0.5, p * 1.234567})
+            values.insert(values.end(), {v, -v});
+    TXLSDocument doc;
+    doc.Filename = Dir.File("numbers.xlsx");
+    for (std::size_t i = 0; i < values.size(); ++i)
+        doc.Items(0).SetAsFloat(static_cast<std::uint32_t>(i % 7), static_cast<std::uint32_t>(i / 7), values[i]);
+    doc.Write();
+    auto zip = TZipReader::OpenFile(doc.Filename);
+    std::string xml = zip->ReadAll(*zip->Find("xl/worksheets/sheet1.xml"));
+    std::size_t at = 0;
+    for (double v : values) {
+        std::size_t open = xml.find("<v>", at), close = xml.find("</v>", at);
+        ASSERT_NE(close, std::string::npos) << v;
+        EXPECT_EQ(xml.substr(open + 3, close - open - 3), XLSNumberText(v)) << v;
+        at = close + 4;
+    }
+}
+
+// Shared strings go out with the escapes and the preserve rule whether a text needs
+// none (the fast path) or some; the bytes are fixed.
+TEST_F(XlsxWriterTest, SharedStringItemsAreExact) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"plain", "<si><t>plain</t></si>"},
+        {"sixteen bytes ok", "<si><t>sixteen bytes ok</t></si>"},
+        {Repeat("abcdefgh", 200), nullptr},  // 1600 bytes: beyond the short path
+        {"", "<si><t/></si>"},
+        {" lead", "<si><t xml:space=\"preserve\" > lead</t></si>"},
+        {"trail\n", "<si><t xml:space=\"preserve\" >trail\n</t></si>"},
+        {"\rcr", "<si><t xml:space=\"preserve\" >_x000D_cr</t></si>"},
+        {"0123456789abcde&<>\"'", "<si><t>0123456789abcde&amp;&lt;&gt;&quot;&apos;</t></si>"},
+        {"0123456789abcdef_x0041_", "<si><t>0123456789abcdef_x005F_x0041_</t></si>"},
+        {"snake_case", "<si><t>snake_case</t></si>"},
+        {"tab\there\x01", "<si><t>tab\there_x0001_</t></si>"},
+        {"\xC3\x9C" "ber \xE6\x97\xA5 0123456789", "<si><t>\xC3\x9C" "ber \xE6\x97\xA5 0123456789</t></si>"},
+        {"bad \xFF byte", "<si><t>bad \xEF\xBF\xBD byte</t></si>"},
+    };
+    TXLSDocument doc;
+    doc.Filename = Dir.File("strings.xlsx");
+    std::string expected;
+    std::uint32_t row = 0;
+    for (const auto& [text, xml] : cases) {
+        doc.Items(0).SetAsString(0, row++, text);
+        expected += xml ? xml : "<si><t>" + text + "</t></si>";
+        expected += "\r";
+    }
+    doc.Write();
+    auto zip = TZipReader::OpenFile(doc.Filename);
+    std::string sst = zip->ReadAll(*zip->Find("xl/sharedStrings.xml"));
+    std::size_t from = sst.find("<si>"), to = sst.rfind("</sst>");
+    ASSERT_NE(from, std::string::npos) << sst;
+    EXPECT_EQ(sst.substr(from, to - from), expected);
 }
 
 TEST_F(XlsxWriterTest, OverlongTextStopsTheWrite) {
