@@ -93,6 +93,7 @@ public:
     const std::vector<TFieldDef>& Fields() const override { return FFields; }
 
     bool Fetch() override {
+        ++FRow;
         if (FPending) {
             FPending = false;
             return true;
@@ -108,50 +109,39 @@ public:
 
     bool IsNull(int index) const override { return sqlite3_column_type(FStmt, index) == SQLITE_NULL; }
 
-    std::string_view Text(int index) override {
-        TSlot& slot = FSlots[index];
-        switch (sqlite3_column_type(FStmt, index)) {
-        case SQLITE_INTEGER:
-            return {slot.Number, FormatInt64(sqlite3_column_int64(FStmt, index), slot.Number)};
-        case SQLITE_FLOAT:
-            return {slot.Number, FormatDouble(sqlite3_column_double(FStmt, index), slot.Number)};
-        case SQLITE_TEXT: {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, index));
-            size_t n = static_cast<size_t>(sqlite3_column_bytes(FStmt, index));
-            if (slot.Trim)
-                while (n > 0 && p[n - 1] == ' ') --n;
-            return {p, n};
-        }
-        case SQLITE_BLOB: {
-            const void* p = sqlite3_column_blob(FStmt, index);
-            BytesToHex(static_cast<const unsigned char*>(p), sqlite3_column_bytes(FStmt, index), slot.Buffer);
-            return slot.Buffer;
-        }
-        default:
-            return {};
-        }
-    }
+    std::string_view Text(int index) override { return TextOf(index, sqlite3_column_value(FStmt, index)); }
 
+    // One look-up of the column's value, then the cheap value accessors: each column
+    // accessor would look it up again (an export reads every value). The connection is
+    // used by one thread at a time, so the value needs no lock of the library's.
     void Native(int index, TNativeValue& value) override {
-        switch (sqlite3_column_type(FStmt, index)) {
+        sqlite3_value* v = sqlite3_column_value(FStmt, index);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:
             value.Kind = TNativeValue::nvNull;
             return;
         case SQLITE_INTEGER:
             value.Kind = TNativeValue::nvInteger;
-            value.Integer = sqlite3_column_int64(FStmt, index);
+            value.Integer = sqlite3_value_int64(v);
             return;
         case SQLITE_FLOAT:
             value.Kind = TNativeValue::nvFloat;
-            value.Float = sqlite3_column_double(FStmt, index);
+            value.Float = sqlite3_value_double(v);
             return;
         default:
             value.Kind = TNativeValue::nvText;
-            value.Text = Text(index);
+            value.Text = TextOf(index, v);
+            FSlots[index].SeenRow = FRow;
+            FSlots[index].SeenBlob = sqlite3_value_type(v) == SQLITE_BLOB;
         }
     }
 
-    bool IsBinary(int index) override { return sqlite3_column_type(FStmt, index) == SQLITE_BLOB; }
+    // Asked after Native by a reader that keeps the values: Native knows it already.
+    bool IsBinary(int index) override {
+        const TSlot& slot = FSlots[index];
+        if (slot.SeenRow == FRow) return slot.SeenBlob;
+        return sqlite3_column_type(FStmt, index) == SQLITE_BLOB;
+    }
 
     std::string Bytes(int index) override {
         if (sqlite3_column_type(FStmt, index) == SQLITE_BLOB) {
@@ -162,16 +152,44 @@ public:
     }
 
 private:
+    std::string_view TextOf(int index, sqlite3_value* v) {
+        TSlot& slot = FSlots[index];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            return {slot.Number, FormatInt64(sqlite3_value_int64(v), slot.Number)};
+        case SQLITE_FLOAT:
+            return {slot.Number, FormatDouble(sqlite3_value_double(v), slot.Number)};
+        case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            size_t n = static_cast<size_t>(sqlite3_value_bytes(v));
+            if (slot.Trim)
+                while (n > 0 && p[n - 1] == ' ') --n;
+            return {p, n};
+        }
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_value_blob(v);
+            BytesToHex(static_cast<const unsigned char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(v)), slot.Buffer);
+            return slot.Buffer;
+        }
+        default:
+            return {};
+        }
+    }
+
     struct TSlot {
         char Number[kNumberTextSize];
         std::string Buffer;
         bool Trim = false;
+        // The row (FRow) whose value Native found to be a BLOB or a text, and which.
+        std::uint64_t SeenRow = 0;
+        bool SeenBlob = false;
     };
     sqlite3* FDb;
     sqlite3_stmt* FStmt;
     bool FTrim;
     bool FPending = false;
     bool FDone = false;
+    std::uint64_t FRow = 0;  // Fetch calls so far: the current row's stamp
     std::int64_t FRowsAffected = 0;
     std::vector<TFieldDef> FFields;
     std::vector<TSlot> FSlots;
