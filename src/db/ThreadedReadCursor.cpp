@@ -6,7 +6,12 @@
 #include "db/ConnectionGate.h"
 #include "db/DBErrors.h"
 
-void TThreadedReadCursor::TBatch::Clear() {
+void TThreadedReadCursor::TBatch::Clear(std::size_t keep) {
+    // Room grown for one huge value is not kept for every later batch.
+    if (ArenaRoom > keep) {
+        Arena.reset();
+        ArenaRoom = 0;
+    }
     Rows = 0;
     Last = false;
     Cells.clear();
@@ -89,7 +94,7 @@ void TThreadedReadCursor::Run() {
     while (!end) {
         TBatch* batch = TakeFree();
         if (!batch) break;
-        batch->Clear();
+        batch->Clear(4 * FLimits.Bytes + (64u << 10));
         if (!FGate.EnterReader(FStop)) break;
         bool stopped = false;
         try {

@@ -72,7 +72,7 @@ private:
         std::size_t ArenaSize = 0, ArenaRoom = 0;
         std::vector<TRowError> RowErrors;           // rows whose Fetch raised, in order
         std::vector<std::exception_ptr> CellErrors; // values that could not be read
-        void Clear();
+        void Clear(std::size_t keep);  // keep: arena room kept at most
         char* Append(std::size_t n);
     };
 
