@@ -133,6 +133,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
     FQuery->Close();
     FQuery->UniDirectional = true;
     FQuery->SingleStatement = true;
+    FQuery->ReadAhead = false;  // a preview reads a few rows: no fetching ahead, no reader thread
     FQuery->SQL = SQL;
     // A failed preview is the item's real error: swallowed, it leaves no columns and the
     // export fails later on an empty select list instead.

@@ -3,7 +3,9 @@
 
 #include "app/Logger.h"
 #include "app/Settings.h"
+#include "db/ThreadedReadCursor.h"
 #include "db/UniConnection.h"
+#include "db/UniQuery.h"
 #include "engine/DBConvertObjectFactory.h"
 #include "engine/UniDBReader.h"
 #include "support/TestSupport.h"
@@ -148,9 +150,15 @@ TEST_F(Readers, DescriptionsBadFileAndReadBuffer) {
     EXPECT_EQ(Factory.NewReader()->GetFetchRows(), 500);
     ReadBufferRows = 50;
 
-    // The first-rows preview of a table.
+    // The first-rows preview of a table; an export's reading is done on a thread of its
+    // own, a preview's never, even on a reader that exported before.
     auto first = TableReader("select n, s from t");
+    auto* uni = dynamic_cast<TUniDBReader*>(first.get());
+    ASSERT_NE(uni, nullptr);
+    first->Open();
+    EXPECT_NE(dynamic_cast<TThreadedReadCursor*>(uni->Query()->Cursor()), nullptr);
     first->OpenFirst(3);
+    EXPECT_EQ(dynamic_cast<TThreadedReadCursor*>(uni->Query()->Cursor()), nullptr);
     EXPECT_EQ(first->FieldCount(), 2);
     EXPECT_LE(first->RecordCount(), 10);
     first->Close();
