@@ -101,6 +101,25 @@ TRead ReadAll(TProviderCursor& c) {
     return r;
 }
 
+// Where two reads part, for the failure's message.
+std::string Difference(const TRead& got, const TRead& expected) {
+    if (got.Error != expected.Error || got.Fatal != expected.Fatal)
+        return "\nended by \"" + got.Error + "\" instead of \"" + expected.Error + "\"";
+    if (got.Rows.size() != expected.Rows.size())
+        return "\n" + std::to_string(got.Rows.size()) + " rows instead of " + std::to_string(expected.Rows.size());
+    for (size_t r = 0; r < got.Rows.size(); ++r)
+        for (size_t i = 0; i < got.Rows[r].size(); ++i) {
+            const TValue &a = got.Rows[r][i], &b = expected.Rows[r][i];
+            if (a == b) continue;
+            return "\nrow " + std::to_string(r + 1) + " column " + std::to_string(i) + ": null " +
+                   std::to_string(a.Null) + "/" + std::to_string(b.Null) + ", kind " + std::to_string(a.Kind) + "/" +
+                   std::to_string(b.Kind) + ", text \"" + a.Text.substr(0, 40) + "\"/\"" + b.Text.substr(0, 40) +
+                   "\", native text \"" + a.NativeText.substr(0, 40) + "\"/\"" + b.NativeText.substr(0, 40) +
+                   "\", bytes " + std::to_string(a.Bytes.size()) + "/" + std::to_string(b.Bytes.size());
+        }
+    return {};
+}
+
 // The same statement read plainly and through the threaded cursor, batches of every size.
 void ExpectSameRead(const std::function<std::unique_ptr<TProviderCursor>()>& open, const TRead& expected) {
     const TThreadedReadCursor::TLimits limits[] = {{1, 1u << 20, 2}, {7, 1u << 20, 3}, {1024, 1u << 20, 4},
@@ -108,7 +127,8 @@ void ExpectSameRead(const std::function<std::unique_ptr<TProviderCursor>()>& ope
     for (const auto& l : limits) {
         TConnectionGate gate;
         TThreadedReadCursor threaded(open(), gate, l);
-        EXPECT_TRUE(ReadAll(threaded) == expected) << "batches of " << l.Rows << " rows, " << l.Bytes << " bytes";
+        TRead got = ReadAll(threaded);
+        EXPECT_TRUE(got == expected) << "batches of " << l.Rows << " rows, " << l.Bytes << " bytes" << Difference(got, expected);
     }
 }
 
@@ -166,13 +186,15 @@ TEST(ThreadedReadCursor, SameValuesAsThePlainCursorPostgres) {
     options.FetchRows = 50;
     auto open = [&] {
         return p.Execute(
-            "select i::int2 as a, i as b, i::int8 * 1000000007 as c, i / 7.0::float4 as d, i / 3.0::float8 as e,"
+            "select i::int2 as a, i as b, i::int8 * 1000000007 as c, (i / 7.0)::float4 as d, (i * 1e11 / 3)::float8 as e,"
             " (i * 1000000007.125)::numeric(30,3) as f, (i / 4.0)::money as g, i % 2 = 0 as h,"
             " case when i % 500 = 1 then repeat('x', 40000) else 'héllo ' || i end as j, 'ab'::char(5) as k,"
             " date '2024-01-01' + i as l, time '10:00' + i * interval '1 second' as m,"
             " timestamp '2024-01-01' + i * interval '1 minute' as n, timestamptz '2024-01-01 00:00+00' as o,"
             " i * interval '1 hour' as q, case when i % 3 = 0 then ''::bytea else decode(md5(i::text), 'hex') end as r,"
-            " md5(i::text)::uuid as s, case when i % 7 = 0 then null else i end as t"
+            " md5(i::text)::uuid as s, case when i % 7 = 0 then null else i end as t,"
+            // Floats pass as numbers: their text is still the server's, at every exponent.
+            " case i % 3 when 0 then 1.5 * 10::float8 ^ (i % 40 - 20) when 1 then '-0'::float8 else 'NaN' end as u"
             " from generate_series(1, 2500) i",
             options);
     };
