@@ -19,6 +19,8 @@ public:
     virtual const std::vector<std::string>& FieldNames() const = 0;
     virtual void BeforeWork() {}
     virtual void AfterWork() {}
+    // The run stopped before the first row: what BeforeWork began is dropped unsaved.
+    virtual void DropWork() {}
     virtual void BeginRecord() {}
     virtual void SetValue(int column, const std::string& text) {}
     // A value in the source's own kind; writers that store numbers as numbers take it

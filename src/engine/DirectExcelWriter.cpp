@@ -444,6 +444,16 @@ void TDirectExcelWriter::FlushCells() {
         FWorkbook->StreamRows(*FSheet, std::max(FieldNames().size(), FSourceColumnNames.size()));
 }
 
+void TDirectExcelWriter::DropWork() {
+    // Nothing of it reaches the target; a file begun while filling goes with the workbook.
+    FPending.clear();
+    FTextChars.clear();
+    FRowStart = 0;
+    FPendingRows = 0;
+    FWorkbook.reset();
+    FSheet = nullptr;
+}
+
 void TDirectExcelWriter::SaveWorkbook() {
     if (!FWorkbook) return;
     DiscardRow();

@@ -29,6 +29,7 @@ public:
     void EndRow() override;
     void OpenWorkbook() override;
     void SaveWorkbook() override;
+    void DropWork() override;
     bool HasSheet(const std::string& name) override;
     void InitBySourceTableStruct(TTableStruct* sourceStruct) override;
 

@@ -1,4 +1,5 @@
 #include "engine/ExcelWriter.h"
+#include "engine/IterativeConverter.h"
 #include "base/StrUtil.h"
 
 
@@ -232,6 +233,9 @@ void TExcelWriter::BackupExistingFile(bool replace) {
     if (!TXLSDocument::IsWholeWorkbook(FTargetPath)) return;
     try {
         TAtomicFile::Copy(FTargetPath, backup);
+    } catch (const EConvertStopped&) {
+        hold.BackupDone = false;  // stopped while copying: no backup, nothing written
+        throw;
     } catch (const std::exception& e) {
         hold.BackupDone = false;
         throw Exception("Cannot make the backup \"" + backup + "\" of \"" + FTargetPath +

@@ -65,7 +65,6 @@ void TGridDataConverter::CalcTotalRows() {
 bool TGridDataConverter::IsTotalUnknown() { return FStatus->Total < 0 || FReader->IsRecordCountUnknown(); }
 
 void TGridDataConverter::StartConvert() {
-    FStopRequested = false;
     FRowMissing = false;
     FLoggedErrors = 0;
     CalcTotalRows();
@@ -79,6 +78,8 @@ void TGridDataConverter::StartConvert() {
         Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
         if (!FReader->IsRecordCountUnknown() && FReader->RecordCount() > 0) FReader->GotoIndex(1);
         Debug("TGridDataConverter.StartConvert Done");
+    } catch (const EConvertStopped&) {
+        throw;
     } catch (const std::exception& e) {
         RecordItemError(e.what());
         throw;
@@ -243,6 +244,13 @@ bool TGridDataConverter::FinishSharedTarget() {
     writer->SetWorkBegun(false);
     writer->AfterWork();
     return true;
+}
+
+void TGridDataConverter::DropBegunWork() {
+    // A target shared with earlier items keeps their rows: it is saved at the end of the run.
+    if (!FWriter || (!TargetNotShared() && FWriter->WorkBegun())) return;
+    FWriter->SetWorkBegun(false);
+    FWriter->DropWork();
 }
 
 void TGridDataConverter::Cleanup() {

@@ -25,6 +25,7 @@ public:
     bool IsTotalUnknown() override;
     void CalcTotalRows() override;
     int CurrentIndex() override;
+    void DropBegunWork() override;
 
     // Saves a target the items share when the last item did not (it failed, was skipped
     // or the run stopped); false when there was nothing begun to save.

@@ -1,20 +1,36 @@
 #include "engine/IterativeConverter.h"
 
 #include "app/Logger.h"
+#include "platform/WorkPulse.h"
 
 TIterativeConverter::TIterativeConverter() : FStatus(std::make_unique<TConvertStatus>()) {}
 
 TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute() {
+    // A Stop of the previous item is not this one's; one taken while this item opens is.
+    FStopRequested = false;
+    TWorkPulseScope pulse(ProcessMessages ? TWorkPulseHook([this] { Pulse(); }) : TWorkPulseHook());
     try {
+        FBeforeRows = true;
         Init();
         if (!SkipConvert()) {
             StartConvert();
+            if (FStopRequested) throw EConvertStopped();
+            FBeforeRows = false;
             RowLoop();
             EndConvert();
         }
+        FBeforeRows = false;
+    } catch (const EConvertStopped&) {
+        FBeforeRows = false;
+        GlobalLog().Info("Stopped before the first row, nothing written");
+        DropBegunWork();
+        if (FStatus->StartTime > 0) FStatus->End();
+        Cleanup();
+        return true;
     } catch (...) {
+        FBeforeRows = false;
         Cleanup();
         throw;
     }
@@ -54,11 +70,18 @@ void TIterativeConverter::ReportProgress(int shortBy) {
     int processed = CurrentIndex() - FStatus->Errors - shortBy;
     FStatus->Processed = processed < 0 ? 0 : processed;
     FStatus->Progress();
-    if (ProcessMessages) {
-        double now = TConvertStatus::Now();
-        if (now - FLastMessagePump >= 20) {
-            FLastMessagePump = now;
-            ProcessMessages();
-        }
-    }
+    PumpMessages();
+}
+
+void TIterativeConverter::PumpMessages() {
+    if (!ProcessMessages) return;
+    double now = TConvertStatus::Now();
+    if (now - FLastMessagePump < 20) return;
+    FLastMessagePump = now;
+    ProcessMessages();
+}
+
+void TIterativeConverter::Pulse() {
+    PumpMessages();
+    if (FStopRequested && FBeforeRows) throw EConvertStopped();
 }

@@ -5,7 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "base/Exception.h"
 #include "engine/ConvertStatus.h"
+
+// Raised through the steps before the first row when Stop was taken there: the item ends
+// with nothing written.
+class EConvertStopped : public Exception {
+public:
+    EConvertStopped() : Exception("Stopped") {}
+};
 
 class TIterativeConverter {
 public:
@@ -24,6 +32,9 @@ public:
     virtual bool IsTotalUnknown() { return FStatus->Total < 0; }
     virtual void CalcTotalRows() = 0;
     virtual int CurrentIndex() = 0;
+    // Stop was taken before the first row: what the writer began is dropped, the target
+    // stays as it was.
+    virtual void DropBegunWork() {}
 
     bool Execute();
     void Stop() { FStopRequested = true; }
@@ -35,13 +46,20 @@ public:
     int ErrorLimit() const { return FErrorLimit; }
 
     // Lets a window system handle pending messages (the Stop button among them); called
-    // from the progress report at most every few milliseconds. The command line sets none.
+    // at most every 20 ms from the progress report between rows and, through WorkPulse,
+    // from the long steps around them (opening the target workbook, saving it). The
+    // command line sets none.
     std::function<void()> ProcessMessages;
 
 protected:
     void RowLoop();
     bool StopTest();
     void ReportProgress(int shortBy = 0);
+    // The pulse of the steps that are not rows: handles messages; before the first row a
+    // Stop taken there ends the item (EConvertStopped), later the step goes on (a save
+    // is finished, never cut).
+    void Pulse();
+    void PumpMessages();
 
     bool FStopRequested = false;
     int FErrorLimit = 0;
@@ -50,4 +68,5 @@ protected:
     int FRowsPassed = 0;
     std::string FStepName;
     double FLastMessagePump = 0;
+    bool FBeforeRows = false;
 };

@@ -14,6 +14,7 @@
 
 #include "base/Exception.h"
 #include "platform/Folders.h"
+#include "platform/WorkPulse.h"
 
 namespace {
 // ".<name>.<pid>-<random>.smtmp": hidden, and the pid tells a later run whether the
@@ -160,6 +161,7 @@ void TAtomicFile::Copy(const std::string& from, const std::string& to) {
         }
         if (n == 0) break;
         out.Write(buf.data(), static_cast<size_t>(n));
+        WorkPulse();
     }
     out.Commit();
 }

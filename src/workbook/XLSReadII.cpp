@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/WorkPulse.h"
 #include "base/Exception.h"
 #include "workbook/BIFF5.h"
 #include "workbook/BIFFRecords.h"
@@ -397,7 +398,9 @@ void ReadSheet8(TRecReader& in, TXc12DataWorksheet& sheet, TXc12DataSST& sst) {
     const bool worksheet = U16(bof.P + 2) == 0x0010;
     TCellSink sink(sheet, sst, true);
     int depth = 0;  // embedded chart substreams (BOF ... EOF inside the sheet)
+    unsigned sincePulse = 0;
     for (;;) {
+        WorkPulseEvery4k(sincePulse);
         TRec r = in.Next();
         if (r.Id == BOF) ++depth;
         if (depth > 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/WorkPulse.h"
 #include "base/Exception.h"
 #include "workbook/BIFFRecords.h"
 #include "workbook/Xc12Manager.h"
@@ -151,7 +152,9 @@ void TXLSWriteII::WriteSST(std::string& out, const TXc12DataSST& sst) {
     Put32(out, count);
     rec.Len += 8;
     std::string bytes;
+    unsigned sincePulse = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
+        WorkPulseEvery4k(sincePulse);
         if (rec.Room() <= 15) rec.Continue();
         if (i % bucket == 0) {
             Put32(ext, static_cast<std::uint32_t>(out.size()));
@@ -584,7 +587,9 @@ void TXLSWriteII::WriteCells(const TXc12DataWorksheet& sheet) {
     TXLSCellMMU::TRowIterator rows(cells);
     TXLSCellMMU::TRowView v;
     std::string sbuf;
+    unsigned sincePulse = 0;
     while (rows.Next(v)) {
+        WorkPulseEvery4k(sincePulse);
         if (v.Row >= 65536) break;
         const std::uint32_t row = v.Row;
         TXLSCellMMU::TCellCursor cur(v.Begin, v.End);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/WorkPulse.h"
 #include "base/Exception.h"
 #include "workbook/XLSTypes.h"
 #include "workbook/XLSXNames.h"
@@ -402,7 +403,9 @@ void TXLSWriteXLSX::WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells) {
     TXLSCellMMU::TRowView v;
     TXLSCell c;
     const bool hasMeta = cells.HasMeta();
+    unsigned sincePulse = 0;  // the streaming thread has no pulse hook: a test only
     while (rows.Next(v)) {
+        WorkPulseEvery4k(sincePulse);
         const TXLSRowRecord& rec = v.Rec;
         if (v.Begin == v.End && rec.Height == XLS_DEFAULT_ROW_HEIGHT && rec.Style == 0 && (rec.Flags & ~rfPresent) == 0 &&
             rec.OutlineLevel == 0)
@@ -639,7 +642,9 @@ void TXLSWriteXLSX::WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSS
 void TXLSWriteXLSX::WriteSharedStringItems(TXmlWriter& w, const TXc12DataSST& sst, std::uint32_t first, std::uint32_t last) {
     // Nothing between the tags inside "si" and "r": streaming readers (exceljs) take a
     // line break there for part of the string.
+    unsigned sincePulse = 0;  // a thread without a pulse hook: a test only
     for (std::uint32_t i = first; i < last; ++i) {
+        WorkPulseEvery4k(sincePulse);
         if (const std::string* rich = sst.RichXml(i)) {
             w.Raw("<si>", 4);
             w.KeptXml(WithoutLayoutBlanks(*rich));

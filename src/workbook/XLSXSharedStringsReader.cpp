@@ -1,8 +1,10 @@
 #include "workbook/XLSXSharedStringsReader.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/Exception.h"
+#include "platform/WorkPulse.h"
 #include "workbook/XLSReadXLSX.h"
 #include "workbook/XLSTypes.h"
 #include "workbook/XLSXNames.h"
@@ -117,6 +119,7 @@ public:
 TXLSXSharedStringsReader::TXLSXSharedStringsReader(TXLSReadXLSX& owner, TXc12DataSST& sst) : FOwner(owner), FSST(sst) {}
 
 TXLSXSharedStringsReader::~TXLSXSharedStringsReader() {
+    FCancel = true;
     if (FThread.joinable()) FThread.join();
 }
 
@@ -146,6 +149,7 @@ void TXLSXSharedStringsReader::ReadPart(TZipReader& zip, const TZipEntry& entry,
                 throw Exception("The shared strings part \"" + name +
                                 "\" is UTF-16 text, which can not be read: save the workbook again in a spreadsheet program.");
         }
+        if (FCancel.load(std::memory_order_relaxed)) throw Exception("The shared strings were not read to the end");
         stream.Feed(p, n);
     });
     stream.Finish();
@@ -160,17 +164,25 @@ void TXLSXSharedStringsReader::Start(TZipReader& zip, const TZipEntry& entry, co
         FLoaded = FSST.Count();
         return;
     }
+    FDone = false;
     FThread = std::thread([this, &zip, &entry, name, maxDepth] {
         try {
             ReadPart(zip, entry, name, maxDepth);
         } catch (...) {
             FError = std::current_exception();
         }
+        FDone = true;
     });
 }
 
 void TXLSXSharedStringsReader::Wait() {
     if (!FThread.joinable()) return;
+    // A window waiting here keeps handling its events (and may stop the reading).
+    if (HasWorkPulse())
+        while (!FDone) {
+            WorkPulse();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     FThread.join();
     std::exception_ptr error = FError;
     FError = nullptr;

@@ -5,6 +5,7 @@
 // on a second thread while the sheets are: cells only count references to
 // them until the sheet is read (or until a cell needs the table), then wait
 // for them.
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <set>
@@ -23,7 +24,8 @@ class TXLSXSharedStringsReader {
 public:
     // owner: where unknown names are reported.
     TXLSXSharedStringsReader(TXLSReadXLSX& owner, TXc12DataSST& sst);
-    // Waits for the thread; an error it ended in is dropped (one is on its way already).
+    // Stops and waits for the thread; an error it ended in is dropped (one is on its way
+    // already, or the reading was stopped).
     ~TXLSXSharedStringsReader();
 
     // Reads the part (entry of zip), on a thread of its own when it is big.
@@ -52,6 +54,8 @@ private:
     std::uint32_t FLoaded = 0;
     std::uint64_t FBound = 0;
     std::thread FThread;
+    std::atomic<bool> FDone{false};     // the thread has finished its part
+    std::atomic<bool> FCancel{false};   // the reading was given up: the thread stops early
     std::exception_ptr FError;
     std::set<std::string> FReported;   // unknown names already reported for the part
 };

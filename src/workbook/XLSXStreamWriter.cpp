@@ -1,5 +1,8 @@
 #include "workbook/XLSXStreamWriter.h"
 
+#include <chrono>
+
+#include "platform/WorkPulse.h"
 #include "base/Exception.h"
 #include "workbook/XLSWriteXLSX.h"
 #include "workbook/XLSXNames.h"
@@ -7,6 +10,16 @@
 namespace {
 // Pieces waiting for the thread: enough to keep it busy, few enough to bound memory.
 constexpr std::size_t kMaxJobs = 4;
+
+// Waits for the thread; meanwhile the filling thread's pulse hook (a window's) gets its turn.
+template <class TPred>
+void WaitPulsing(std::condition_variable& cond, std::unique_lock<std::mutex>& lock, TPred ready) {
+    while (!cond.wait_for(lock, std::chrono::milliseconds(20), ready)) {
+        lock.unlock();
+        WorkPulse();
+        lock.lock();
+    }
+}
 }  // namespace
 
 TXLSXStreamWriter::TXLSXStreamWriter(const std::string& path)
@@ -54,7 +67,7 @@ void TXLSXStreamWriter::Run() {
 
 void TXLSXStreamWriter::Drain() {
     std::unique_lock<std::mutex> lock(FMutex);
-    FCond.wait(lock, [this] { return FJobs.empty() && !FBusy; });
+    WaitPulsing(FCond, lock, [this] { return FJobs.empty() && !FBusy; });
     if (FError) std::rethrow_exception(FError);
 }
 
@@ -91,7 +104,7 @@ void TXLSXStreamWriter::Stream(TXc12DataWorksheet& sheet, std::size_t columns) {
         return;
     }
     std::unique_lock<std::mutex> lock(FMutex);
-    FCond.wait(lock, [this] { return FJobs.size() < kMaxJobs || FError; });
+    WaitPulsing(FCond, lock, [this] { return FJobs.size() < kMaxJobs || FError; });
     if (FError) return;
     auto rows = std::make_unique<TXLSCellMMU>();
     rows->Swap(sheet.Cells);

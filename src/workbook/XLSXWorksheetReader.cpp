@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/WorkPulse.h"
 #include "base/Exception.h"
 #include "base/StrUtil.h"
 #include "workbook/OpcRelationship.h"
@@ -218,7 +219,9 @@ public:
                         Reader->PartName() + "\" at line " + std::to_string(Scanner->Line()));
     }
 
+    unsigned RowsSincePulse = 0;
     void OnRow(const std::vector<TAttr>& attrs) override {
+        WorkPulseEvery4k(RowsSincePulse);
         int64_t r = Row + 1;
         TXLSRowRecord rec;
         rec.Flags = rfPresent;
@@ -316,8 +319,11 @@ public:
             for (uint32_t i = std::max(PendingMin, SSTLoaded); i <= PendingMax && i < PendingRefs.size(); ++i)
                 if (PendingCount(i)) throw Exception("Index out of range");
         }
-        for (uint32_t i = PendingMin; i <= PendingMax && i < PendingRefs.size(); ++i)
+        unsigned sincePulse = 0;
+        for (uint32_t i = PendingMin; i <= PendingMax && i < PendingRefs.size(); ++i) {
+            WorkPulseEvery4k(sincePulse);
             for (uint64_t k = PendingRefs[i]; k > 0; --k) SST.AddRef(i);
+        }
         for (const auto& [i, n] : Overflow)
             for (uint64_t k = n; k > 0; --k) SST.AddRef(i);
         PendingRefs.clear();

@@ -1,6 +1,7 @@
 #include "workbook/Xc12Manager.h"
 
 #include "base/Exception.h"
+#include "platform/WorkPulse.h"
 #include "workbook/XLSXNames.h"
 
 TXc12Manager::TXc12Manager() = default;
@@ -46,7 +47,9 @@ void TXc12Manager::DeleteSheet(std::size_t index) {
     TXc12DataWorksheet& s = *Sheets[index];
     TXLSCellMMU::TRowIterator rows(s.Cells);
     TXLSCellMMU::TRowView v;
+    unsigned sincePulse = 0;
     while (rows.Next(v)) {
+        WorkPulseEvery4k(sincePulse);
         TXLSCellMMU::TCellCursor cur(v.Begin, v.End);
         TXLSCell c;
         while (cur.Next(c))
