@@ -19,7 +19,11 @@ bool TIterativeConverter::Execute() {
             if (FStopRequested) throw EConvertStopped();
             FBeforeRows = false;
             RowLoop();
+            // A Stop taken while the rows are saved came after the last of them: the
+            // save goes on and the item is whole.
+            const bool cutShort = FStopRequested;
             EndConvert();
+            FStopRequested = cutShort;
         }
         FBeforeRows = false;
     } catch (const EConvertStopped&) {
@@ -76,12 +80,13 @@ void TIterativeConverter::ReportProgress(int shortBy) {
 void TIterativeConverter::PumpMessages() {
     if (!ProcessMessages) return;
     double now = TConvertStatus::Now();
-    if (now - FLastMessagePump < 20) return;
+    if (now - FLastMessagePump < MessagePumpInterval) return;
     FLastMessagePump = now;
     ProcessMessages();
 }
 
 void TIterativeConverter::Pulse() {
-    PumpMessages();
+    // Once stopped, the unwinding steps (a reader's clean-up) pulse without more messages.
+    if (!(FStopRequested && FBeforeRows)) PumpMessages();
     if (FStopRequested && FBeforeRows) throw EConvertStopped();
 }

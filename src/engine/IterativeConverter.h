@@ -50,6 +50,8 @@ public:
     // from the long steps around them (opening the target workbook, saving it). The
     // command line sets none.
     std::function<void()> ProcessMessages;
+    // The least time between two calls of ProcessMessages, in milliseconds.
+    double MessagePumpInterval = 20;
 
 protected:
     void RowLoop();
