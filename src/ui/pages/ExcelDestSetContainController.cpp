@@ -133,7 +133,8 @@ bool TExcelDestSetContainView::Validate() {
     const std::string file = S(FPackage.FileName->text());
     if (Trim(file).empty()) return refuse(FPackage.FileName, "Please choice data file.");
     const std::string folder = ExtractFilePath(file);
-    if (!DirectoryExists(folder)) return refuse(FPackage.FileName, "Directory \"" + FolderText(folder) + "\" not exists.");
+    // A bare file name lies in the session's folder, which the wizard works in.
+    if (!folder.empty() && !DirectoryExists(folder)) return refuse(FPackage.FileName, "Directory \"" + FolderText(folder) + "\" not exists.");
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPushButton>
+#include <filesystem>
 
 #include "app/Logger.h"
 #include "session/ConvertSession.h"
@@ -31,6 +32,15 @@ TConvertWizard::~TConvertWizard() {
     FSession.reset();
     FSteps.clear();
     FPages.clear();
+    LeaveSessionFolder();
+}
+
+void TConvertWizard::LeaveSessionFolder() {
+    if (FSessionFolder.empty()) return;
+    std::error_code ec;
+    std::filesystem::current_path(FFolderBefore, ec);
+    if (ec) GlobalLog().Error("Cannot go back to the folder " + FFolderBefore + ": " + ec.message());
+    FSessionFolder.clear();
 }
 
 void TConvertWizard::Build() {
@@ -157,7 +167,23 @@ void TConvertWizard::Exec() {
 
 void TConvertWizard::OpenSession(const std::string& fileName) {
     GlobalLog().Debug("Load session file: " + fileName);
-    FViewConfiguration->LoadSessionFile(fileName);
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::absolute(fileName, ec);
+    if (ec) file = fileName;
+    file = file.lexically_normal();
+    LeaveSessionFolder();
+    std::string folder = file.parent_path().string();
+    std::string before = std::filesystem::current_path(ec).string();
+    if (!ec && !folder.empty()) {
+        std::filesystem::current_path(folder, ec);
+        if (ec) {
+            GlobalLog().Error("Cannot enter the folder " + folder + " of " + file.string() + ": " + ec.message());
+        } else {
+            FFolderBefore = before;
+            FSessionFolder = folder;
+        }
+    }
+    FViewConfiguration->LoadSessionFile(file.string());
     ShowSummary();
 }
 

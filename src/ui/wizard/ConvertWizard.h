@@ -39,8 +39,12 @@ public:
     // Shows the first page and returns when the wizard has been closed.
     void Start();
     // Loads a session file into the session and the pages and shows the summary page
-    // (Exec waits for the wizard to close).
+    // (Exec waits for the wizard to close). Relative names in the session (target file or
+    // folder, log file) mean the session's own folder, as on the command line: the wizard
+    // works in that folder until it is gone, and the names stay relative when saved.
     void OpenSession(const std::string& fileName);
+    // The session's folder the wizard works in ("" when none).
+    const std::string& SessionFolder() const { return FSessionFolder; }
     // Returns when the wizard has been closed (at once when it is closed already).
     void Exec();
     // The first page on screen (Start without waiting).
@@ -92,8 +96,11 @@ protected:
     std::vector<std::unique_ptr<TWizardDlg>> FPages;
 
 private:
+    void LeaveSessionFolder();
     QEventLoop* FLoop = nullptr;
     bool FFinished = false;
+    std::string FSessionFolder;
+    std::string FFolderBefore;  // the program's folder before the session's
 };
 
 class T1To1Wizard : public TConvertWizard {

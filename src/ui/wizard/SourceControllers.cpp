@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "db/DBDictionary.h"
 #include "db/UniConnection.h"
@@ -451,8 +452,16 @@ void TSchemaChoiceController::SaveSessionOptions() {
     TSchemaChoiceUIPackage* p = Package();
     if (p->cbbSourceSchema->count() > 0) o->SchemaOptions().SourceSchema = S(p->cbbSourceSchema->currentText());
     o->SchemaOptions().ShowViews = p->chkShowViews->isChecked();
-    o->ItemsOptions().SelectedItems.clear();
-    for (const QString& name : TickedNames()) o->ItemsOptions().SelectedItems.push_back(S(name));
+    // The chosen items keep their order (a loaded session's decides the order of the
+    // sheets written); newly ticked ones follow in the list's order.
+    const QStringList ticked = TickedNames();
+    std::vector<std::string>& items = o->ItemsOptions().SelectedItems;
+    std::vector<std::string> chosen;
+    for (const auto& name : items)
+        if (ticked.contains(Q(name)) && std::find(chosen.begin(), chosen.end(), name) == chosen.end()) chosen.push_back(name);
+    for (const QString& name : ticked)
+        if (std::find(chosen.begin(), chosen.end(), S(name)) == chosen.end()) chosen.push_back(S(name));
+    items = std::move(chosen);
 }
 
 bool TSchemaChoiceController::Validate() {

@@ -179,12 +179,18 @@ TEST(SourcePages, TableSetPageTicksSelectsAndChecks) {
     QTest::mouseClick(p.Control<QPushButton>("btnSelectAll"), Qt::LeftButton);
     EXPECT_EQ(controller->TickedNames().size(), grid->rowCount());
 
-    // Loading ticks exactly the stored names (as written); saving keeps grid order.
+    // Loading ticks exactly the stored names (as written); saving keeps the stored order
+    // (it is the order of the sheets written) and adds names ticked later in grid order.
     choice->ItemsOptions().SelectedItems = {"sales_2024", "customers", "ORDERS"};
     p.Controller->LoadAll();
     EXPECT_EQ(controller->TickedNames(), QStringList({"customers", "sales_2024"}));
     p.Controller->SaveAll();
-    EXPECT_EQ(choice->ItemsOptions().SelectedItems, (std::vector<std::string>{"customers", "sales_2024"}));
+    EXPECT_EQ(choice->ItemsOptions().SelectedItems, (std::vector<std::string>{"sales_2024", "customers"}));
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 1)->text() == "orders" || grid->item(r, 1)->text() == "products") grid->item(r, 0)->setCheckState(Qt::Checked);
+    p.Controller->SaveAll();
+    EXPECT_EQ(choice->ItemsOptions().SelectedItems,
+              (std::vector<std::string>{"sales_2024", "customers", "orders", "products"}));
 
     // Ticking by hand is a change; the views appear with "Show Views", all ticked again.
     int before = p.Changes;

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
 #include "session/GlobalFactories.h"
@@ -470,6 +472,65 @@ TEST(Wizards, ExampleSessionsOpenOnTheSummaryWithTheirValues) {
         ASSERT_EQ(w->CurrentPage(), w->Pages().front().get());
         c.Check(t);
         EXPECT_TRUE(Messages().Texts.empty()) << Messages().Last().toStdString();
+    }
+}
+
+// A session's relative names (target file, target folder) mean its own folder, in the
+// window as on the command line, whatever folder the program runs in; saved again, they
+// stay relative.
+TEST(Wizards, ExampleSessionsResolveTheirNamesAgainstTheirOwnFolder) {
+    TempDir dir;
+    const std::string db = DemoDatabase(dir);
+    TWizardDb source(db);
+    const std::string sessions = dir.File("sessions"), elsewhere = dir.File("elsewhere");
+    QDir().mkpath(QString::fromStdString(sessions + "/tables"));
+    QDir().mkpath(QString::fromStdString(elsewhere));
+    struct TCase {
+        const char* File;
+        const char* Written;   // relative to the session's folder
+        const char* Relative;  // the line that stays as it was when saved
+    };
+    const TCase cases[] = {
+        {"orders.uld", "orders.xlsx", "DestFile=orders.xlsx"},
+        {"top_customers.ulq", "customers.xlsx", "DestFile=customers.xlsx"},
+        {"sales.uls", "sales.xlsx", "DestFile=sales.xlsx"},
+        {"shop.ula", "shop.xlsx", "DestFolder=tables"},
+    };
+    const auto started = std::filesystem::current_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        std::string file = sessions + "/" + c.File;
+        WriteFile(file, ReadFile(SourceDir() + "/examples/" + c.File));
+        std::filesystem::current_path(elsewhere);
+        {
+            TWizardTest t(source);
+            t.Wizard = t.Factory.NewWizard(TConvertTypeOptions::FromSessionFile(file));
+            TConvertWizard* w = t.Wizard.get();
+            Messages().Clear();
+            w->OpenSession(file);
+            ProcessEvents(2);
+            ASSERT_EQ(w->CurrentPage(), w->SummaryPage());
+            // Back to the target page and on again: its checks find the session's folder.
+            t.Back();
+            bool map = dynamic_cast<TNToNWizard*>(w) != nullptr;
+            if (map) t.Back();
+            ASSERT_EQ(w->CurrentPage(), w->DestPage());
+            t.Next();
+            if (map) t.Next();
+            ASSERT_EQ(w->CurrentPage(), w->SummaryPage()) << Messages().Last().toStdString();
+            EXPECT_TRUE(Messages().Texts.empty()) << Messages().Last().toStdString();
+            t.Next();
+            ASSERT_EQ(w->CurrentPage(), w->RunPage());
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(sessions + "/" + c.Written)))
+                << S(t.Control<QPlainTextEdit>("memOutput")->toPlainText());
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(elsewhere + "/" + c.Written)));
+            t.SaveSession(file);
+            EXPECT_NE(ReadFile(file).find(std::string(c.Relative) + "\r\n"), std::string::npos) << ReadFile(file);
+        }
+        // The program's folder is its own again once the wizard is gone.
+        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(elsewhere));
+        std::filesystem::current_path(started);
+        CompareWithCommandLine(file, {sessions + "/" + c.Written}, {"dbtype=SQLite", "database=" + db}, dir);
     }
 }
 
