@@ -14,10 +14,10 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "session/ConvertSession.h"
 #include "session/ConvertTypeOptions.h"
@@ -25,6 +25,9 @@
 #include "session/SessionManager.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "engine/ConvertSessionExecutor.h"
+#include "engine/GridDataConverter.h"
+#include "ui/run/ConvertSessionExecuteController.h"
 #include "ui/run/SessionSaveDlg.h"
 #include "ui/wizard/ConvertWizard.h"
 #include "ui/wizard/SessionWindowFactory.h"
@@ -532,6 +535,87 @@ TEST(Wizards, ExampleSessionsResolveTheirNamesAgainstTheirOwnFolder) {
         std::filesystem::current_path(started);
         CompareWithCommandLine(file, {sessions + "/" + c.Written}, {"dbtype=SQLite", "database=" + db}, dir);
     }
+}
+
+// Stop in a large run through the whole wizard: once rows flow, the run ends "Stopped" with
+// Close enabled and a valid file of the rows written so far; at once in the next run (while
+// the target is backed up, before the first row) it ends with the file as it was.
+TEST(Wizards, StopDuringALargeRunThroughTheWizard) {
+    TempDir dir;
+    MakeSqliteFile(dir.File("big.db"), "create table big as with recursive c(n) as (select 1 union all select n + 1 "
+                                       "from c limit 200000) select n, 'row ' || n as t from c;");
+    TWizardDb source(dir.File("big.db"));
+    TWizardTest t(source);
+    TConvertWizard* w = t.Start("TableToExcel");
+    t.Choose(t.Control<QComboBox>("cbbSourceTable"), "big");
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->DestPage());
+    const std::string xlsx = dir.File("out/big.xlsx");
+    QDir().mkpath(QString::fromStdString(dir.File("out")));
+    t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(xlsx));
+    ProcessEvents(1);
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->SummaryPage());
+    t.Control<QLineEdit>("edtLogFile")->setText(QString::fromStdString(dir.File("run.log")));
+    auto* execute = dynamic_cast<TConvertSessionExecuteController*>(w->ViewConfiguration()->ExecuteController());
+    ASSERT_NE(execute, nullptr);
+    TConvertStatus& status = execute->Executor().Converter().Status();
+
+    struct TAtStop {
+        bool Clicked = false, CloseEnabled = false;
+        int Processed = -1;
+    } atStop;
+    std::function<void()> stop = [&] {
+        if (!w->RunPage()->isVisible() || status.Processed < 1000) {  // let some rows through first
+            QTimer::singleShot(5, qApp, stop);
+            return;
+        }
+        QTest::mouseClick(t.Control<QPushButton>("btnStop"), Qt::LeftButton);
+        atStop = {true, t.Control<QPushButton>("btnClose")->isEnabled(), status.Processed};
+    };
+    QTimer::singleShot(0, qApp, stop);
+    t.Next();  // runs
+    ASSERT_EQ(w->CurrentPage(), w->RunPage());
+    ASSERT_TRUE(atStop.Clicked);
+    EXPECT_TRUE(atStop.CloseEnabled);
+    EXPECT_TRUE(t.Control<QPushButton>("btnClose")->isEnabled());
+    QString memo = t.Control<QPlainTextEdit>("memOutput")->toPlainText();
+    EXPECT_TRUE(memo.contains("\nStopped\n")) << memo.toStdString();
+    const int written = execute->Executor().TotalRows();
+    EXPECT_EQ(written, atStop.Processed);
+    EXPECT_LT(written, 200000);
+    // A valid workbook of the header and the rows written.
+    std::string out;
+    ASSERT_EQ(RunPython("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
+                        "rows = list(ws.iter_rows(values_only=True))\nprint(len(rows), rows[-1][1])",
+                        {xlsx}, &out),
+              0)
+        << out;
+    EXPECT_EQ(out, std::to_string(written + 1) + " row " + std::to_string(written) + "\n");
+
+    // Run again from the run page's Back and the summary's Next, stopping at the first
+    // chance: the item ends before its first row, the file stays as it was.
+    const std::string before = ReadFile(xlsx);
+    t.Back();
+    ASSERT_EQ(w->CurrentPage(), w->SummaryPage());
+    atStop = {};
+    QTimer::singleShot(0, qApp, [&] {
+        QTest::mouseClick(t.Control<QPushButton>("btnStop"), Qt::LeftButton);
+        atStop = {true, t.Control<QPushButton>("btnClose")->isEnabled(), status.Processed};
+    });
+    t.Next();
+    ASSERT_EQ(w->CurrentPage(), w->RunPage());
+    ASSERT_TRUE(atStop.Clicked);
+    EXPECT_TRUE(atStop.CloseEnabled);
+    EXPECT_EQ(atStop.Processed, 0);
+    EXPECT_EQ(execute->Executor().TotalRows(), 0);
+    memo = t.Control<QPlainTextEdit>("memOutput")->toPlainText();
+    EXPECT_TRUE(memo.contains("\nStopped\n")) << memo.toStdString();
+    EXPECT_TRUE(t.Control<QPushButton>("btnClose")->isEnabled());
+    EXPECT_TRUE(ReadFile(xlsx) == before) << "the target changed";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
+        EXPECT_TRUE(entry.path().filename() == "big.xlsx" || entry.path().filename() == "big.xlsx.bak")
+            << entry.path();
 }
 
 TEST(Wizards, PostgresTableExportAndItsSavedSession) {
