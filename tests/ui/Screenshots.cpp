@@ -14,6 +14,9 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "app/Logger.h"
 #include "db/DBLogon.h"
@@ -37,6 +40,41 @@
 using namespace uitest;
 
 namespace {
+// The tour's files are kept where a user's would be, so that the pictures show the names a
+// user sees: in the Documents folder of a home of its own (/home/alex while the tour can
+// make that folder, else a temporary one), HOME pointing there while the tour runs.
+class TTourHome {
+public:
+    TTourHome() {
+        const char* home = std::getenv("HOME");
+        FHomeBefore = home ? home : "";
+        std::error_code ec;
+        if (std::filesystem::create_directory("/home/alex", ec) && !ec) {
+            FPath = "/home/alex";
+            FMade = true;
+        } else {
+            FTemp = std::make_unique<testsupport::TempDir>();
+            FPath = FTemp->Path();
+        }
+        std::filesystem::create_directories(Documents());
+        setenv("HOME", FPath.c_str(), 1);
+    }
+    ~TTourHome() {
+        setenv("HOME", FHomeBefore.c_str(), 1);
+        std::error_code ec;
+        if (FMade) std::filesystem::remove_all(FPath, ec);
+    }
+    TTourHome(const TTourHome&) = delete;
+    TTourHome& operator=(const TTourHome&) = delete;
+    const std::string& Path() const { return FPath; }
+    std::string Documents() const { return FPath + "/Documents"; }
+
+private:
+    std::string FHomeBefore, FPath;
+    bool FMade = false;
+    std::unique_ptr<testsupport::TempDir> FTemp;
+};
+
 QString gOut;
 int gCount = 0;
 
@@ -91,8 +129,9 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     QApplication::setWindowIcon(AppIcon());
     // Answers every message box the tour meets (none is expected).
     CaptureMessages();
-    testsupport::TempDir dir;
-    const std::string db = dir.File("demo.db");
+    TTourHome home;
+    const std::string documents = home.Documents();
+    const std::string db = documents + "/demo.db";
     testsupport::MakeSqliteFile(db, testsupport::ReadFile(testsupport::SourceDir() + "/examples/demo.sql"));
 
     TTestApp app;
@@ -212,12 +251,12 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     window.ShowLog();
     ShootModal("rename-tab");
     window.RenameTab(0);
-    ShootTargetPages([](QWidget* w, const QString& name) { Save(w, name); });
+    ShootTargetPages(home.Path(), [](QWidget* w, const QString& name) { Save(w, name); });
     ShootModal("error-report");
     ShowErrorReport("Can not open SQLite database \"/srv/data/missing.db\": unable to open database file");
-    ShootScheduling(window, dir, [](QWidget* w, const QString& name) { Save(w, name); });
-    ShootRunPages(dir.Path(), [](QWidget* w, const QString& name) { Save(w, name); });
-    ShootWizards(dir.Path(), [](QWidget* w, const QString& name) { Save(w, name); });
+    ShootScheduling(window, documents, [](QWidget* w, const QString& name) { Save(w, name); });
+    ShootRunPages(documents, [](QWidget* w, const QString& name) { Save(w, name); });
+    ShootWizards(documents, [](QWidget* w, const QString& name) { Save(w, name); });
     std::printf("screenshots: %d pictures in %s\n", gCount, qPrintable(gOut));
     return 0;
 }

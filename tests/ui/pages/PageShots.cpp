@@ -38,11 +38,9 @@ std::unique_ptr<TConvertSession> NewSession(const char* convertType) {
 }
 }  // namespace
 
-void ShootTargetPages(const std::function<void(QWidget*, const QString&)>& save) {
-    testsupport::TempDir dir;
-    // The pages' folders (Documents, export_tables) go to a home of the tour's own.
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("HOME", dir.Path().c_str(), 1);
+void ShootTargetPages(const std::string& homeFolder, const std::function<void(QWidget*, const QString&)>& save) {
+    // The pages' folders (Documents, export_tables) are the tour's home's.
+    const std::string documents = homeFolder + "/Documents";
     TTablomirSessionObjectFactory sessions;
     TDBConvertObjectFactory convert;
     convert.SetConnection(SourceDBObjectFactory->Connection());
@@ -53,7 +51,7 @@ void ShootTargetPages(const std::function<void(QWidget*, const QString&)>& save)
 
     {
         // One table added as a sheet to last month's report.
-        const std::string book = dir.File("Documents/monthly-report.xlsx");
+        const std::string book = documents + "/monthly-report.xlsx";
         testsupport::RunPython("import sys, os, openpyxl\nos.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)\n"
                                "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Summary'; ws['A1'] = 'Month'\n"
                                "wb.create_sheet('Notes'); d = wb.create_sheet('Data'); d['A1'] = 'id'; wb.save(sys.argv[1])\n",
@@ -110,7 +108,7 @@ void ShootTargetPages(const std::function<void(QWidget*, const QString&)>& save)
         map.SetDestOptions(session->DestSetOptions()->DestOptions());
         map.SetUIPackage(&fields);
         page.findChild<QRadioButton*>("rbOneTableOneSheet")->setChecked(true);
-        page.findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(dir.File("Documents/sales.xls")));
+        page.findChild<QLineEdit*>("edtFileName")->setText(QString::fromStdString(documents + "/sales.xls"));
         page.findChild<QRadioButton*>("rbXlsx")->setChecked(true);
         page.resize(980, 700);
         page.show();
@@ -138,5 +136,4 @@ void ShootTargetPages(const std::function<void(QWidget*, const QString&)>& save)
     }
     SessionObjectFactory = savedSessions;
     SourceConvertObjectFactory = savedConvert;
-    setenv("HOME", home.c_str(), 1);
 }

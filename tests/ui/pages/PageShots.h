@@ -5,8 +5,10 @@
 // and the item map page of three tables.
 #include <QString>
 #include <functional>
+#include <string>
 
 class QWidget;
 
-// save(widget, name) writes one picture; needs a logged-on source database.
-void ShootTargetPages(const std::function<void(QWidget*, const QString&)>& save);
+// save(widget, name) writes one picture; needs a logged-on source database. home: the
+// tour's home folder (HOME), whose Documents folder the pages propose.
+void ShootTargetPages(const std::string& home, const std::function<void(QWidget*, const QString&)>& save);

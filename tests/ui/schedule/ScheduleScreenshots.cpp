@@ -23,9 +23,9 @@
 
 using namespace uitest;
 
-void ShootScheduling(TMainForm& window, const testsupport::TempDir& dir,
+void ShootScheduling(TMainForm& window, const std::string& folder,
                      const std::function<void(QWidget*, const QString&)>& save) {
-    const std::string session = dir.File("orders.uld");
+    const std::string session = folder + "/orders.uld";
     testsupport::WriteFile(session, testsupport::ReadFile(testsupport::SourceDir() + "/examples/orders.uld"));
     OnModal(
         [&](QWidget* d) {
@@ -39,7 +39,7 @@ void ShootScheduling(TMainForm& window, const testsupport::TempDir& dir,
     // Tasks in a crontab that is not the user's, one of them run once.
     testsupport::TTestCrontab crontab;
     crontab.SetText("MAILTO=\"\"\n15 1 * * * /usr/bin/backup --all\n");
-    const std::string script = dir.File("orders.sh");
+    const std::string script = folder + "/orders.sh";
     testsupport::WriteFile(script, "#!/bin/sh\nexit 0\n");
     ::chmod(script.c_str(), 0755);
     TTaskScheduler scheduler;
@@ -50,11 +50,11 @@ void ShootScheduling(TMainForm& window, const testsupport::TempDir& dir,
         return t;
     };
     const TScheduledTask tasks[] = {
-        {"orders", script, "", dir.Path(), "report", "Orders for the morning meeting", trigger(TTriggerKind::Daily, 0, 0, 1)},
-        {"stock levels", script, "", dir.Path(), "report", "", trigger(TTriggerKind::Daily, 15, 0, 1)},
-        {"weekly sales", script, "", dir.Path(), "report", "", trigger(TTriggerKind::Weekly, 0, (1u << 1) | (1u << 5), 1)},
-        {"month end", script, "", dir.Path(), "finance", "", trigger(TTriggerKind::Monthly, 0, 0, 1)},
-        {"year-end archive", script, "", dir.Path(), "finance", "", trigger(TTriggerKind::OneTime, 0, 0, 1)},
+        {"orders", script, "", folder, "report", "Orders for the morning meeting", trigger(TTriggerKind::Daily, 0, 0, 1)},
+        {"stock levels", script, "", folder, "report", "", trigger(TTriggerKind::Daily, 15, 0, 1)},
+        {"weekly sales", script, "", folder, "report", "", trigger(TTriggerKind::Weekly, 0, (1u << 1) | (1u << 5), 1)},
+        {"month end", script, "", folder, "finance", "", trigger(TTriggerKind::Monthly, 0, 0, 1)},
+        {"year-end archive", script, "", folder, "finance", "", trigger(TTriggerKind::OneTime, 0, 0, 1)},
     };
     for (const auto& t : tasks) scheduler.Save(t);
     scheduler.Run(tasks[0]);

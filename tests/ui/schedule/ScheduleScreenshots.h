@@ -3,11 +3,13 @@
 // pages for scripts/screenshots (the window logged on to the demo database).
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "support/TestSupport.h"
 
 class QWidget;
 class TMainForm;
 
-void ShootScheduling(TMainForm& window, const testsupport::TempDir& dir,
+// folder: where the tour's session and script are kept.
+void ShootScheduling(TMainForm& window, const std::string& folder,
                      const std::function<void(QWidget*, const QString&)>& save);
