@@ -42,12 +42,15 @@ using namespace uitest;
 namespace {
 // The tour's files are kept where a user's would be, so that the pictures show the names a
 // user sees: in the Documents folder of a home of its own (/home/alex while the tour can
-// make that folder, else a temporary one), HOME pointing there while the tour runs.
+// make that folder, else a temporary one), HOME and the settings folder (XDG_CONFIG_HOME)
+// pointing there while the tour runs.
 class TTourHome {
 public:
     TTourHome() {
         const char* home = std::getenv("HOME");
         FHomeBefore = home ? home : "";
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        FConfigBefore = config ? config : "";
         std::error_code ec;
         if (std::filesystem::create_directory("/home/alex", ec) && !ec) {
             FPath = "/home/alex";
@@ -58,9 +61,11 @@ public:
         }
         std::filesystem::create_directories(Documents());
         setenv("HOME", FPath.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (FPath + "/.config").c_str(), 1);
     }
     ~TTourHome() {
         setenv("HOME", FHomeBefore.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", FConfigBefore.c_str(), 1);
         std::error_code ec;
         if (FMade) std::filesystem::remove_all(FPath, ec);
     }
@@ -70,7 +75,7 @@ public:
     std::string Documents() const { return FPath + "/Documents"; }
 
 private:
-    std::string FHomeBefore, FPath;
+    std::string FHomeBefore, FConfigBefore, FPath;
     bool FMade = false;
     std::unique_ptr<testsupport::TempDir> FTemp;
 };
