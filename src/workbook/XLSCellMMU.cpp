@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 double XLSRoundNumber(double value) {
     if (!std::isfinite(value)) return value;
@@ -32,6 +33,39 @@ inline std::uint32_t Get32(const std::uint8_t* p) {
 constexpr std::size_t kMaxCellBytes = 1 + 2 + 2 + 8;
 
 }  // namespace
+
+void TXLSCellMMU::TBytes::Grow(std::size_t need) {
+    std::size_t cap = std::max<std::size_t>({need, FCap * 2, 256});
+    auto* p = static_cast<std::uint8_t*>(std::realloc(FData, cap));
+    if (!p) throw std::bad_alloc();
+    FData = p;
+    FCap = cap;
+}
+
+void TXLSCellMMU::TBytes::Insert(std::size_t pos, std::size_t n) {
+    Room(n);
+    std::memmove(FData + pos + n, FData + pos, FSize - pos);
+    FSize += n;
+}
+
+void TXLSCellMMU::TBytes::Erase(std::size_t pos, std::size_t n) {
+    std::memmove(FData + pos, FData + pos + n, FSize - pos - n);
+    FSize -= n;
+}
+
+void TXLSCellMMU::TBytes::ShrinkToFit() {
+    if (FCap == FSize) return;
+    if (FSize == 0) {
+        std::free(FData);
+        FData = nullptr;
+        FCap = 0;
+        return;
+    }
+    if (auto* p = static_cast<std::uint8_t*>(std::realloc(FData, FSize))) {
+        FData = p;
+        FCap = FSize;
+    }
+}
 
 TXLSCellMMU::TXLSCellMMU() = default;
 TXLSCellMMU::~TXLSCellMMU() = default;
@@ -209,11 +243,17 @@ TXLSCellMMU::TBlock* TXLSCellMMU::BlockFor(std::uint32_t row, bool create) {
         FBlocks.resize(b + 1);
     }
     if (!FBlocks[b] && create) {
-        FBlocks[b] = std::make_unique<TBlock>();
-        // Filling in row order leaves the previous block finished: drop its slack.
-        if (b > 0 && FBlocks[b - 1]) {
+        if (!FSpare.empty()) {
+            FBlocks[b] = std::move(FSpare.back());
+            FSpare.pop_back();
+        } else {
+            FBlocks[b] = std::make_unique<TBlock>();
+        }
+        // Filling in row order leaves the previous block finished: drop its slack (a
+        // recycled store keeps it for the rows that fill it next).
+        if (b > 0 && FBlocks[b - 1] && !FKeepSlack) {
             auto& d = FBlocks[b - 1]->Data;
-            if (d.capacity() > d.size() + d.size() / 8) d.shrink_to_fit();
+            if (d.capacity() > d.size() + d.size() / 8) d.ShrinkToFit();
         }
     }
     return FBlocks[b].get();
@@ -247,9 +287,9 @@ void TXLSCellMMU::ReplaceRow(TBlock& block, std::uint32_t index, const std::vect
     std::uint32_t begin = block.Begin(index), end = block.End(index);
     std::int64_t delta = static_cast<std::int64_t>(n) - (end - begin);
     if (delta > 0)
-        block.Data.insert(block.Data.begin() + end, static_cast<std::size_t>(delta), 0);
+        block.Data.Insert(end, static_cast<std::size_t>(delta));
     else if (delta < 0)
-        block.Data.erase(block.Data.begin() + end + delta, block.Data.begin() + end);
+        block.Data.Erase(static_cast<std::size_t>(end + delta), static_cast<std::size_t>(-delta));
     if (n) std::memcpy(block.Data.data() + begin, bytes.data(), n);  // an emptied row has no bytes (and maybe no buffer)
     for (std::uint32_t j = index + 1; j < block.Used; ++j)
         block.Offs[j] = static_cast<std::uint32_t>(block.Offs[j] + delta);
@@ -279,9 +319,7 @@ bool TXLSCellMMU::Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cell
         if (static_cast<std::int32_t>(col) > lastCol) {
             for (std::uint32_t j = b.Used; j <= i; ++j) b.Offs[j] = size;
             if (b.Used < i + 1) b.Used = i + 1;
-            std::uint8_t buf[kMaxCellBytes];
-            std::size_t n = Encode(cell, lastCol, buf);
-            b.Data.insert(b.Data.end(), buf, buf + n);
+            b.Data.Added(Encode(cell, lastCol, b.Data.Room(kMaxCellBytes)));
             FAppendRow = row;
             FAppendCol = static_cast<std::int32_t>(col);
             ++FCellCount;
@@ -393,6 +431,8 @@ TXLSDimension TXLSCellMMU::CalcDimension() const {
 
 void TXLSCellMMU::Swap(TXLSCellMMU& other) noexcept {
     FBlocks.swap(other.FBlocks);
+    FSpare.swap(other.FSpare);
+    std::swap(FKeepSlack, other.FKeepSlack);
     std::swap(FCellCount, other.FCellCount);
     std::swap(FAppendRow, other.FAppendRow);
     std::swap(FAppendCol, other.FAppendCol);
@@ -400,9 +440,28 @@ void TXLSCellMMU::Swap(TXLSCellMMU& other) noexcept {
     FMeta.swap(other.FMeta);
 }
 
+void TXLSCellMMU::Recycle() {
+    for (auto& b : FBlocks) {
+        if (!b) continue;
+        b->Used = 0;
+        for (auto& r : b->Recs) r = TXLSRowRecord{};
+        b->Data.clear();
+        FSpare.push_back(std::move(b));
+    }
+    FBlocks.clear();
+    FFormulas.clear();
+    FMeta.clear();
+    FCellCount = 0;
+    FAppendRow = -1;
+    FAppendCol = -1;
+    FKeepSlack = true;
+}
+
 void TXLSCellMMU::Clear() {
     FBlocks.clear();
     FBlocks.shrink_to_fit();
+    FSpare.clear();
+    FKeepSlack = false;
     FFormulas.clear();
     FMeta.clear();
     FCellCount = 0;
@@ -411,8 +470,9 @@ void TXLSCellMMU::Clear() {
 
 std::size_t TXLSCellMMU::MemoryUsed() const {
     std::size_t n = FBlocks.capacity() * sizeof(void*);
-    for (const auto& b : FBlocks)
-        if (b) n += sizeof(TBlock) + b->Data.capacity();
+    for (const auto* blocks : {&FBlocks, &FSpare})
+        for (const auto& b : *blocks)
+            if (b) n += sizeof(TBlock) + b->Data.capacity();
     return n;
 }
 

@@ -11,6 +11,7 @@
 // 16/32-bit shared-string indexes. Filling rows in order appends at the end of
 // the last block; other writes re-encode the one row they touch.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -100,6 +101,10 @@ public:
     void Clear();
     // Exchanges the whole content with other (rows handed on whole).
     void Swap(TXLSCellMMU& other) noexcept;
+    // Empties the store for the rows that fill it next and keeps the memory of its blocks
+    // for them (a piece of a sheet written while it fills, handed back once written): the
+    // rows then go to memory that is touched already, and blocks keep their slack.
+    void Recycle();
     std::size_t MemoryUsed() const;
 
     // Walking rows in ascending order for the writers: a row is visited when it
@@ -142,13 +147,43 @@ public:
     };
 
 private:
+    // The cells of a block: a plain growable buffer, so that a cell is encoded straight
+    // into its place at the end.
+    class TBytes {
+    public:
+        TBytes() = default;
+        ~TBytes() { std::free(FData); }
+        TBytes(const TBytes&) = delete;
+        TBytes& operator=(const TBytes&) = delete;
+        std::uint8_t* data() { return FData; }
+        const std::uint8_t* data() const { return FData; }
+        std::size_t size() const { return FSize; }
+        std::size_t capacity() const { return FCap; }
+        bool empty() const { return FSize == 0; }
+        void clear() { FSize = 0; }
+        // Room for at least n more bytes at the end; returns where they go.
+        std::uint8_t* Room(std::size_t n) {
+            if (FCap - FSize < n) Grow(FSize + n);
+            return FData + FSize;
+        }
+        void Added(std::size_t n) { FSize += n; }
+        // n bytes (of any value) more at pos, or n fewer from pos on.
+        void Insert(std::size_t pos, std::size_t n);
+        void Erase(std::size_t pos, std::size_t n);
+        void ShrinkToFit();
+    private:
+        void Grow(std::size_t need);
+        std::uint8_t* FData = nullptr;
+        std::size_t FSize = 0;
+        std::size_t FCap = 0;
+    };
     struct TBlock {
         // Rows Used and above hold no cells; row i < Used starts at Offs[i] and
         // ends where the next row starts (the last one at Data.size()).
         std::uint32_t Offs[kRowsPerBlock] = {};
         std::uint32_t Used = 0;
         TXLSRowRecord Recs[kRowsPerBlock];
-        std::vector<std::uint8_t> Data;
+        TBytes Data;
         std::uint32_t Begin(std::uint32_t i) const { return i < Used ? Offs[i] : static_cast<std::uint32_t>(Data.size()); }
         std::uint32_t End(std::uint32_t i) const { return i + 1 < Used ? Offs[i + 1] : static_cast<std::uint32_t>(Data.size()); }
     };
@@ -160,6 +195,9 @@ private:
     static std::uint64_t Key(std::uint32_t col, std::uint32_t row) { return (static_cast<std::uint64_t>(row) << 16) | col; }
 
     std::vector<std::unique_ptr<TBlock>> FBlocks;
+    // Emptied blocks of a recycled store, taken before new ones are made.
+    std::vector<std::unique_ptr<TBlock>> FSpare;
+    bool FKeepSlack = false;
     std::uint64_t FCellCount = 0;
     // Last column of the row that was appended to last: lets in-order filling
     // append without scanning the row.

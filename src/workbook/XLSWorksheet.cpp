@@ -73,9 +73,13 @@ void TXLSWorksheet::ReleaseOld(const TXLSCell& old) {
 }
 
 void TXLSWorksheet::Put(std::uint32_t col, std::uint32_t row, TXLSCell& cell) {
+    Place(col, row, cell, cell.Style == 0 && (!FData.ColumnStyles.empty() || (FData.Cells.RowRecord(row).Flags & rfCustomFormat)));
+}
+
+void TXLSWorksheet::Place(std::uint32_t col, std::uint32_t row, TXLSCell& cell, bool styled) {
     // A new cell takes its column's or row's style; an existing cell keeps a style of its
     // own (the cell store keeps it when the new style is 0).
-    if (cell.Style == 0 && (!FData.ColumnStyles.empty() || (FData.Cells.RowRecord(row).Flags & rfCustomFormat))) {
+    if (styled) {
         TXLSCell existing;
         if (!FData.Cells.Get(col, row, existing) || existing.Style == 0) cell.Style = NewCellStyle(col, row);
     }
@@ -104,8 +108,10 @@ void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, std::strin
 void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
     if (count == 0) return;
     // Everything that can fail is checked before any text is counted.
+    const bool xls = FWorkbook.Manager().Version == xvExcel97;
+    const std::uint32_t maxCols = xls ? XLS97_MAX_COLS : XLSX_MAX_COLS, maxRows = xls ? XLS97_MAX_ROWS : XLSX_MAX_ROWS;
     for (std::size_t k = 0; k < count; ++k) {
-        CheckPlace(values[k].Col, values[k].Row);
+        if (values[k].Col >= maxCols || values[k].Row >= maxRows) throw Exception("Index out of range");
         if (!values[k].IsText && !std::isfinite(values[k].Number)) throw Exception("Invalid floating point value");
     }
     if (FData.Cells.HasFormulas()) {
@@ -143,17 +149,27 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
         if (values[k].IsText) t[n++] = values[k].Text;
     FWorkbook.Manager().SST.AddStrings(t, n, slot);
     n = 0;
+    // Cells come row by row: a row's own format is looked up once, not per cell (the
+    // records that placing cells adds have none).
+    const bool columnStyles = !FData.ColumnStyles.empty();
+    std::int64_t lastRow = -1;
+    bool rowStyled = false;
     for (std::size_t k = 0; k < count; ++k) {
         const TCellValue& v = values[k];
+        TXLSCell cell;
         if (v.IsText) {
-            TXLSCell cell;
             cell.Type = TXLSCellType::String;
             cell.SST = slot[n++];
-            cell.Style = v.Style;
-            Put(v.Col, v.Row, cell);
         } else {
-            SetNumberStyled(v.Col, v.Row, v.Number, v.Style);
+            cell.Type = TXLSCellType::Number;
+            cell.Number = XLSRoundNumber(v.Number);
         }
+        cell.Style = v.Style;
+        if (v.Row != lastRow) {
+            lastRow = v.Row;
+            rowStyled = FData.Cells.RowRecord(v.Row).Flags & rfCustomFormat;
+        }
+        Place(v.Col, v.Row, cell, cell.Style == 0 && (columnStyles || rowStyled));
     }
 }
 

@@ -56,10 +56,13 @@ void TXLSXStreamWriter::Run() {
             std::lock_guard<std::mutex> lock(FMutex);
             if (!FError) FError = std::current_exception();
         }
-        job.reset();  // the rows' memory goes here, off the filling thread
+        // Emptied here, off the filling thread, and handed back: the sheet fills memory
+        // that is touched already instead of fresh pages.
+        job->Recycle();
         {
             std::lock_guard<std::mutex> lock(FMutex);
             FBusy = false;
+            if (FSpare.size() < kMaxJobs) FSpare.push_back(std::move(job));
         }
         FCond.notify_all();
     }
@@ -106,7 +109,14 @@ void TXLSXStreamWriter::Stream(TXc12DataWorksheet& sheet, std::size_t columns) {
     std::unique_lock<std::mutex> lock(FMutex);
     WaitPulsing(FCond, lock, [this] { return FJobs.size() < kMaxJobs || FError; });
     if (FError) return;
-    auto rows = std::make_unique<TXLSCellMMU>();
+    std::unique_ptr<TXLSCellMMU> rows;
+    if (!FSpare.empty()) {
+        rows = std::move(FSpare.back());
+        FSpare.pop_back();
+    } else {
+        rows = std::make_unique<TXLSCellMMU>();
+        rows->Recycle();
+    }
     rows->Swap(sheet.Cells);
     FJobs.push_back(std::move(rows));
     lock.unlock();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "workbook/XLSCellMMU.h"
@@ -59,6 +60,8 @@ private:
     std::mutex FMutex;
     std::condition_variable FCond;
     std::deque<std::unique_ptr<TXLSCellMMU>> FJobs;
+    // Written pieces handed back, emptied, for the sheet to fill again.
+    std::vector<std::unique_ptr<TXLSCellMMU>> FSpare;
     bool FBusy = false;
     bool FQuit = false;
     std::exception_ptr FError;

@@ -176,6 +176,7 @@ std::uint32_t TXc12DataSST::AddString(std::string_view text) { return AddHashed(
 void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, std::uint32_t* indexes) {
     constexpr std::size_t kGroup = 16;
     std::uint32_t hashes[kGroup];
+    const TEntry* found[kGroup];
     while (count > 0) {
         std::size_t n = count < kGroup ? count : kGroup;
         // Bring in, for all texts of the group at once, the hash slot, then the entry it
@@ -185,14 +186,22 @@ void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, 
             hashes[k] = HashText(texts[k]);
             __builtin_prefetch(&FHash[hashes[k] & mask]);
         }
+        // The probe goes on past slots of other hashes (a text that is not in its home
+        // slot), so a displaced entry is brought in as well.
         for (std::size_t k = 0; k < n; ++k) {
-            std::uint64_t v = FHash[hashes[k] & mask];
-            if (v && static_cast<std::uint32_t>(v >> 32) == hashes[k]) __builtin_prefetch(&FEntries[static_cast<std::uint32_t>(v) - 1]);
+            found[k] = nullptr;
+            for (std::size_t i = hashes[k] & mask;; i = (i + 1) & mask) {
+                std::uint64_t v = FHash[i];
+                if (v == 0) break;
+                if (static_cast<std::uint32_t>(v >> 32) == hashes[k]) {
+                    found[k] = &FEntries[static_cast<std::uint32_t>(v) - 1];
+                    __builtin_prefetch(found[k]);
+                    break;
+                }
+            }
         }
-        for (std::size_t k = 0; k < n; ++k) {
-            std::uint64_t v = FHash[hashes[k] & mask];
-            if (v && static_cast<std::uint32_t>(v >> 32) == hashes[k]) __builtin_prefetch(FEntries[static_cast<std::uint32_t>(v) - 1].Text);
-        }
+        for (std::size_t k = 0; k < n; ++k)
+            if (found[k]) __builtin_prefetch(found[k]->Text);
         for (std::size_t k = 0; k < n; ++k) indexes[k] = AddHashed(texts[k], hashes[k]);
         texts += n;
         indexes += n;

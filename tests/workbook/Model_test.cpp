@@ -179,6 +179,63 @@ TEST(WorkbookModel, CellsInAnyOrderAndDimensions) {
     EXPECT_EQ(doc.Manager().Sheets[0]->Cells.RowRecord(3).Height, 300);
 }
 
+TEST(WorkbookModel, ARecycledCellStoreHoldsWhatAFreshOneHolds) {
+    // Rows in order, a row filled out of order, a replaced and a removed cell, a row
+    // record of its own: once into a store that held other rows before, once into a new one.
+    auto fill = [](TXLSCellMMU& cells) {
+        TXLSCell c;
+        c.Type = TXLSCellType::Number;
+        for (std::uint32_t r = 100; r < 300; ++r)
+            for (std::uint32_t col = 0; col < 5; ++col) {
+                c.Number = r * 10 + col + 0.25;
+                cells.Set(col, r, c);
+            }
+        c.Number = 7;
+        cells.Set(9, 130, c);
+        cells.Set(2, 130, c);
+        cells.Set(7, 130, c);
+        c.Type = TXLSCellType::String;
+        c.SST = 70000;
+        cells.Set(3, 200, c);
+        cells.Remove(4, 250);
+        TXLSRowRecord rec = TXLSRowRecord::Default();
+        rec.Height = 600;
+        cells.SetRowRecord(299, rec);
+    };
+    auto dump = [](const TXLSCellMMU& cells) {
+        std::string out;
+        TXLSCellMMU::TRowIterator rows(cells);
+        TXLSCellMMU::TRowView v;
+        while (rows.Next(v)) {
+            out += "r" + std::to_string(v.Row) + "h" + std::to_string(v.Rec.Height) + ":";
+            TXLSCellMMU::TCellCursor cur(v.Begin, v.End);
+            TXLSCell c;
+            while (cur.Next(c))
+                out += std::to_string(c.Col) + "=" + std::to_string(static_cast<int>(c.Type)) + "/" +
+                       std::to_string(c.Number) + "/" + std::to_string(c.SST) + " ";
+        }
+        return out + "#" + std::to_string(cells.CellCount());
+    };
+    TXLSCellMMU fresh;
+    fill(fresh);
+    TXLSCellMMU recycled;
+    TXLSCell t;
+    t.Type = TXLSCellType::String;
+    for (std::uint32_t r = 0; r < 400; r += 3) recycled.Set(r % 11, r, t);
+    TXLSRowRecord tall = TXLSRowRecord::Default();
+    tall.Height = 900;
+    recycled.SetRowRecord(130, tall);
+    recycled.Recycle();
+    EXPECT_FALSE(recycled.HasCells());
+    EXPECT_EQ(dump(recycled), "#0");
+    fill(recycled);
+    EXPECT_EQ(dump(recycled), dump(fresh));
+    TXLSCell c;
+    ASSERT_TRUE(recycled.Get(3, 200, c));
+    EXPECT_EQ(c.SST, 70000u);
+    EXPECT_FALSE(recycled.Get(4, 250, c));
+}
+
 TEST(WorkbookModel, Excel97StartsFromTheEmptyTemplate) {
     TXLSDocument doc;
     doc.SetVersion(xvExcel97);
