@@ -382,12 +382,6 @@ void TExcelWriter::PrepareCellKinds() {
     }
 }
 
-TExcelWriter::TCellKind TExcelWriter::CellKind(int column) const {
-    if (!FHasFieldTypes) return ckText;
-    if (column < 0 || static_cast<size_t>(column) >= FCellKinds.size()) return ckUnknownType;
-    return FCellKinds[static_cast<size_t>(column)];
-}
-
 std::string CutCellText(std::string_view text) {
     if (text.size() <= kMaxCellText || Utf8Length(text) <= kMaxCellText) return std::string(text);
     return CutUtf8(text, kMaxCellText);

@@ -87,7 +87,12 @@ protected:
     std::string FollowOnName(int counter) const;
     void StartNextSheet();
     void PrepareCellKinds();
-    TCellKind CellKind(int column) const;
+    // Asked for every cell: inline.
+    TCellKind CellKind(int column) const {
+        if (!FHasFieldTypes) return ckText;
+        if (column < 0 || static_cast<size_t>(column) >= FCellKinds.size()) return ckUnknownType;
+        return FCellKinds[static_cast<size_t>(column)];
+    }
 
     std::string FBaseSheetName;
     int FSheetCounter = 1;

@@ -70,12 +70,12 @@ void TXLSCellMMU::TBytes::ShrinkToFit() {
 TXLSCellMMU::TXLSCellMMU() = default;
 TXLSCellMMU::~TXLSCellMMU() = default;
 
-std::size_t TXLSCellMMU::Encode(const TXLSCell& cell, std::int32_t prevCol, std::uint8_t* out) {
+std::size_t TXLSCellMMU::Encode(const TXLSCell& cell, std::uint32_t col, std::int32_t prevCol, std::uint8_t* out) {
     std::uint8_t* p = out + 1;
     std::uint8_t type = 0;
-    if (static_cast<std::int64_t>(cell.Col) != static_cast<std::int64_t>(prevCol) + 1) {
+    if (static_cast<std::int64_t>(col) != static_cast<std::int64_t>(prevCol) + 1) {
         type |= encHasCol;
-        Put16(p, static_cast<std::uint16_t>(cell.Col));
+        Put16(p, static_cast<std::uint16_t>(col));
         p += 2;
     }
     if (cell.Style) {
@@ -277,7 +277,7 @@ void TXLSCellMMU::ReplaceRow(TBlock& block, std::uint32_t index, const std::vect
     std::size_t n = 0;
     std::int32_t prev = -1;
     for (const TXLSCell& c : cells) {
-        n += Encode(c, prev, bytes.data() + n);
+        n += Encode(c, c.Col, prev, bytes.data() + n);
         prev = static_cast<std::int32_t>(c.Col);
     }
     if (index >= block.Used) {
@@ -300,8 +300,6 @@ bool TXLSCellMMU::Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cell
     TBlock& b = *BlockFor(row, true);
     std::uint32_t i = row % kRowsPerBlock;
     if (!b.Recs[i].Present()) b.Recs[i] = TXLSRowRecord::Default();
-    TXLSCell cell = cellIn;
-    cell.Col = col;
     std::uint32_t size = static_cast<std::uint32_t>(b.Data.size());
     if (i + 1 >= b.Used) {
         // The row is the last one of the block with cells: append when the
@@ -319,7 +317,9 @@ bool TXLSCellMMU::Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cell
         if (static_cast<std::int32_t>(col) > lastCol) {
             for (std::uint32_t j = b.Used; j <= i; ++j) b.Offs[j] = size;
             if (b.Used < i + 1) b.Used = i + 1;
-            b.Data.Added(Encode(cell, lastCol, b.Data.Room(kMaxCellBytes)));
+            // Encoded from the caller's cell as it is (a copy of a cell written just before
+            // stalls on reading it back whole).
+            b.Data.Added(Encode(cellIn, col, lastCol, b.Data.Room(kMaxCellBytes)));
             FAppendRow = row;
             FAppendCol = static_cast<std::int32_t>(col);
             ++FCellCount;
@@ -327,6 +327,8 @@ bool TXLSCellMMU::Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cell
         }
     }
     // General case: re-encode the row.
+    TXLSCell cell = cellIn;
+    cell.Col = col;
     std::vector<TXLSCell> cells;
     DecodeRow(b, i, cells);
     auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const TXLSCell& c, std::uint32_t k) { return c.Col < k; });

@@ -189,7 +189,8 @@ private:
     };
     TBlock* BlockFor(std::uint32_t row, bool create);
     const TBlock* BlockFor(std::uint32_t row) const;
-    static std::size_t Encode(const TXLSCell& cell, std::int32_t prevCol, std::uint8_t* out);
+    // The cell's bytes at out (room for 13); col stands for cell.Col.
+    static std::size_t Encode(const TXLSCell& cell, std::uint32_t col, std::int32_t prevCol, std::uint8_t* out);
     void ReplaceRow(TBlock& block, std::uint32_t index, const std::vector<TXLSCell>& cells);
     static void DecodeRow(const TBlock& block, std::uint32_t index, std::vector<TXLSCell>& cells);
     static std::uint64_t Key(std::uint32_t col, std::uint32_t row) { return (static_cast<std::uint64_t>(row) << 16) | col; }
