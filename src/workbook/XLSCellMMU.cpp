@@ -236,32 +236,21 @@ bool TXLSCellMMU::TCellCursor::Next(TXLSCell& cell) {
     return true;
 }
 
-TXLSCellMMU::TBlock* TXLSCellMMU::BlockFor(std::uint32_t row, bool create) {
-    std::uint32_t b = row / kRowsPerBlock;
-    if (b >= FBlocks.size()) {
-        if (!create) return nullptr;
-        FBlocks.resize(b + 1);
+TXLSCellMMU::TBlock* TXLSCellMMU::NewBlock(std::uint32_t b) {
+    if (b >= FBlocks.size()) FBlocks.resize(b + 1);
+    if (!FSpare.empty()) {
+        FBlocks[b] = std::move(FSpare.back());
+        FSpare.pop_back();
+    } else {
+        FBlocks[b] = std::make_unique<TBlock>();
     }
-    if (!FBlocks[b] && create) {
-        if (!FSpare.empty()) {
-            FBlocks[b] = std::move(FSpare.back());
-            FSpare.pop_back();
-        } else {
-            FBlocks[b] = std::make_unique<TBlock>();
-        }
-        // Filling in row order leaves the previous block finished: drop its slack (a
-        // recycled store keeps it for the rows that fill it next).
-        if (b > 0 && FBlocks[b - 1] && !FKeepSlack) {
-            auto& d = FBlocks[b - 1]->Data;
-            if (d.capacity() > d.size() + d.size() / 8) d.ShrinkToFit();
-        }
+    // Filling in row order leaves the previous block finished: drop its slack (a
+    // recycled store keeps it for the rows that fill it next).
+    if (b > 0 && FBlocks[b - 1] && !FKeepSlack) {
+        auto& d = FBlocks[b - 1]->Data;
+        if (d.capacity() > d.size() + d.size() / 8) d.ShrinkToFit();
     }
     return FBlocks[b].get();
-}
-
-const TXLSCellMMU::TBlock* TXLSCellMMU::BlockFor(std::uint32_t row) const {
-    std::uint32_t b = row / kRowsPerBlock;
-    return b < FBlocks.size() ? FBlocks[b].get() : nullptr;
 }
 
 void TXLSCellMMU::DecodeRow(const TBlock& block, std::uint32_t index, std::vector<TXLSCell>& cells) {

@@ -187,8 +187,17 @@ private:
         std::uint32_t Begin(std::uint32_t i) const { return i < Used ? Offs[i] : static_cast<std::uint32_t>(Data.size()); }
         std::uint32_t End(std::uint32_t i) const { return i + 1 < Used ? Offs[i + 1] : static_cast<std::uint32_t>(Data.size()); }
     };
-    TBlock* BlockFor(std::uint32_t row, bool create);
-    const TBlock* BlockFor(std::uint32_t row) const;
+    // Asked for every cell: the block that exists is found inline.
+    TBlock* BlockFor(std::uint32_t row, bool create) {
+        std::uint32_t b = row / kRowsPerBlock;
+        if (b < FBlocks.size() && FBlocks[b]) return FBlocks[b].get();
+        return create ? NewBlock(b) : nullptr;
+    }
+    const TBlock* BlockFor(std::uint32_t row) const {
+        std::uint32_t b = row / kRowsPerBlock;
+        return b < FBlocks.size() ? FBlocks[b].get() : nullptr;
+    }
+    TBlock* NewBlock(std::uint32_t b);
     // The cell's bytes at out (room for 13); col stands for cell.Col.
     static std::size_t Encode(const TXLSCell& cell, std::uint32_t col, std::int32_t prevCol, std::uint8_t* out);
     void ReplaceRow(TBlock& block, std::uint32_t index, const std::vector<TXLSCell>& cells);

@@ -74,6 +74,7 @@ void TXLSWorksheet::ReleaseOld(const TXLSCell& old) {
 
 void TXLSWorksheet::Put(std::uint32_t col, std::uint32_t row, TXLSCell& cell) {
     Place(col, row, cell, cell.Style == 0 && (!FData.ColumnStyles.empty() || (FData.Cells.RowRecord(row).Flags & rfCustomFormat)));
+    if (cell.Type != TXLSCellType::Blank) Extend(col, row);
 }
 
 void TXLSWorksheet::Place(std::uint32_t col, std::uint32_t row, TXLSCell& cell, bool styled) {
@@ -85,7 +86,6 @@ void TXLSWorksheet::Place(std::uint32_t col, std::uint32_t row, TXLSCell& cell, 
     }
     TXLSCell old;
     if (FData.Cells.Set(col, row, cell, &old)) ReleaseOld(old);
-    if (cell.Type != TXLSCellType::Blank) Extend(col, row);
 }
 
 void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, std::string_view text) {
@@ -110,9 +110,16 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
     // Everything that can fail is checked before any text is counted.
     const bool xls = FWorkbook.Manager().Version == xvExcel97;
     const std::uint32_t maxCols = xls ? XLS97_MAX_COLS : XLSX_MAX_COLS, maxRows = xls ? XLS97_MAX_ROWS : XLSX_MAX_ROWS;
+    // The corners of the batch, for the dimension.
+    std::uint32_t minCol = values[0].Col, maxCol = minCol, minRow = values[0].Row, maxRow = minRow;
     for (std::size_t k = 0; k < count; ++k) {
-        if (values[k].Col >= maxCols || values[k].Row >= maxRows) throw Exception("Index out of range");
-        if (!values[k].IsText && !std::isfinite(values[k].Number)) throw Exception("Invalid floating point value");
+        const TCellValue& v = values[k];
+        if (v.Col >= maxCols || v.Row >= maxRows) throw Exception("Index out of range");
+        if (!v.IsText && !std::isfinite(v.Number)) throw Exception("Invalid floating point value");
+        minCol = std::min(minCol, v.Col);
+        maxCol = std::max(maxCol, v.Col);
+        minRow = std::min(minRow, v.Row);
+        maxRow = std::max(maxRow, v.Row);
     }
     if (FData.Cells.HasFormulas()) {
         for (std::size_t k = 0; k < count; ++k) {
@@ -171,6 +178,9 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
         }
         Place(v.Col, v.Row, cell, cell.Style == 0 && (columnStyles || rowStyled));
     }
+    // Every cell holds a value: the dimension takes in the corners of the batch.
+    Extend(minCol, minRow);
+    Extend(maxCol, maxRow);
 }
 
 void TXLSWorksheet::SetAsFloat(std::uint32_t col, std::uint32_t row, double value) { SetNumberStyled(col, row, value, 0); }

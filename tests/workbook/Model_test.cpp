@@ -151,6 +151,11 @@ TEST(WorkbookModel, CellsSetTogetherCountAsOneByOne) {
     bad[1] = {1, 5, false, std::nan(""), {}};
     EXPECT_THROW(s.SetValues(bad, 2), Exception);
     EXPECT_EQ(sst.Count(), 15u);
+    // The dimension kept while cells are set takes in the batches, not the refused cells.
+    EXPECT_EQ(s.FirstRow(), 0);
+    EXPECT_EQ(s.LastRow(), 2);
+    EXPECT_EQ(s.FirstCol(), 0);
+    EXPECT_EQ(s.LastCol(), 39);
 }
 
 TEST(WorkbookModel, CellsInAnyOrderAndDimensions) {
