@@ -5,16 +5,6 @@
 #include <limits>
 #include <new>
 
-double XLSRoundNumber(double value) {
-    if (!std::isfinite(value)) return value;
-    double ip = std::trunc(value);
-    if (ip == 0 && value < 1e-8) return value;
-    double fp = value - ip;  // exact
-    if (fp == 0) return value;
-    // nearbyint rounds halves to the even neighbour in the default rounding mode.
-    return ip + std::nearbyint(fp * 1e12) / 1e12;
-}
-
 namespace {
 
 inline void Put16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }

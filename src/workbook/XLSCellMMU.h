@@ -10,6 +10,7 @@
 // 8/16/32-bit integers, 32-bit integers scaled by 100 or 10000, 64-bit floats,
 // 16/32-bit shared-string indexes. Filling rows in order appends at the end of
 // the last block; other writes re-encode the one row they touch.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +58,17 @@ struct TXLSCellMeta {
 
 // Rounds a number the way the store keeps it: to 12 decimals, halves to even,
 // except values whose integer part is 0 and which are below 1e-8 (zero, all of
-// (-1, 0] and tiny positive values), which stay unchanged.
-double XLSRoundNumber(double value);
+// (-1, 0] and tiny positive values), which stay unchanged. Inline: every number
+// cell passes here.
+inline double XLSRoundNumber(double value) {
+    if (!std::isfinite(value)) return value;
+    double ip = std::trunc(value);
+    if (ip == 0 && value < 1e-8) return value;
+    double fp = value - ip;  // exact
+    if (fp == 0) return value;
+    // nearbyint rounds halves to the even neighbour in the default rounding mode.
+    return ip + std::nearbyint(fp * 1e12) / 1e12;
+}
 
 class TXLSCellMMU {
 public:
