@@ -9,16 +9,6 @@ namespace {
 
 inline void Put16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 inline void Put32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-inline std::uint16_t Get16(const std::uint8_t* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-inline std::uint32_t Get32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 constexpr std::size_t kMaxCellBytes = 1 + 2 + 2 + 8;
 
@@ -144,86 +134,6 @@ std::size_t TXLSCellMMU::Encode(const TXLSCell& cell, std::uint32_t col, std::in
     }
     out[0] = type;
     return static_cast<std::size_t>(p - out);
-}
-
-bool TXLSCellMMU::TCellCursor::Next(TXLSCell& cell) {
-    if (FPos >= FEnd) return false;
-    std::uint8_t type = *FPos++;
-    if (type & encHasCol) {
-        FCol = Get16(FPos);
-        FPos += 2;
-    } else {
-        ++FCol;
-    }
-    cell.Col = static_cast<std::uint32_t>(FCol);
-    if (type & encHasStyle) {
-        cell.Style = Get16(FPos);
-        FPos += 2;
-    } else {
-        cell.Style = 0;
-    }
-    FLastEnc = type & 0x0F;
-    switch (FLastEnc) {
-    case encBlank:
-        cell.Type = TXLSCellType::Blank;
-        break;
-    case encInt8:
-        cell.Type = TXLSCellType::Number;
-        FLastInt = static_cast<std::int8_t>(*FPos++);
-        cell.Number = static_cast<double>(FLastInt);
-        break;
-    case encInt16:
-        cell.Type = TXLSCellType::Number;
-        FLastInt = static_cast<std::int16_t>(Get16(FPos));
-        FPos += 2;
-        cell.Number = static_cast<double>(FLastInt);
-        break;
-    case encInt32:
-        cell.Type = TXLSCellType::Number;
-        FLastInt = static_cast<std::int32_t>(Get32(FPos));
-        FPos += 4;
-        cell.Number = static_cast<double>(FLastInt);
-        break;
-    case encScaled100:
-        cell.Type = TXLSCellType::Number;
-        FLastInt = static_cast<std::int32_t>(Get32(FPos));
-        FPos += 4;
-        cell.Number = static_cast<double>(FLastInt) / 100;
-        break;
-    case encScaled10000:
-        cell.Type = TXLSCellType::Number;
-        FLastInt = static_cast<std::int32_t>(Get32(FPos));
-        FPos += 4;
-        cell.Number = static_cast<double>(FLastInt) / 10000;
-        break;
-    case encFloat:
-        cell.Type = TXLSCellType::Number;
-        std::memcpy(&cell.Number, FPos, 8);
-        FPos += 8;
-        break;
-    case encSST16:
-        cell.Type = TXLSCellType::String;
-        cell.SST = Get16(FPos);
-        FPos += 2;
-        break;
-    case encSST32:
-        cell.Type = TXLSCellType::String;
-        cell.SST = Get32(FPos);
-        FPos += 4;
-        break;
-    case encBool:
-        cell.Type = TXLSCellType::Boolean;
-        cell.Value = *FPos++;
-        break;
-    case encError:
-        cell.Type = TXLSCellType::Error;
-        cell.Value = *FPos++;
-        break;
-    default:
-        cell.Type = TXLSCellType::Formula;
-        break;
-    }
-    return true;
 }
 
 TXLSCellMMU::TBlock* TXLSCellMMU::NewBlock(std::uint32_t b) {

@@ -226,3 +226,97 @@ private:
     std::unordered_map<std::uint64_t, TXLSFormula> FFormulas;
     std::unordered_map<std::uint64_t, TXLSCellMeta> FMeta;
 };
+
+namespace xlscell {
+inline std::uint16_t Get16At(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline std::uint32_t Get32At(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+}  // namespace xlscell
+
+// Inline: the row writers decode every cell of a sheet through it.
+inline bool TXLSCellMMU::TCellCursor::Next(TXLSCell& cell) {
+    if (FPos >= FEnd) return false;
+    std::uint8_t type = *FPos++;
+    if (type & encHasCol) {
+        FCol = xlscell::Get16At(FPos);
+        FPos += 2;
+    } else {
+        ++FCol;
+    }
+    cell.Col = static_cast<std::uint32_t>(FCol);
+    if (type & encHasStyle) {
+        cell.Style = xlscell::Get16At(FPos);
+        FPos += 2;
+    } else {
+        cell.Style = 0;
+    }
+    FLastEnc = type & 0x0F;
+    switch (FLastEnc) {
+    case encBlank:
+        cell.Type = TXLSCellType::Blank;
+        break;
+    case encInt8:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int8_t>(*FPos++);
+        cell.Number = static_cast<double>(FLastInt);
+        break;
+    case encInt16:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int16_t>(xlscell::Get16At(FPos));
+        FPos += 2;
+        cell.Number = static_cast<double>(FLastInt);
+        break;
+    case encInt32:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int32_t>(xlscell::Get32At(FPos));
+        FPos += 4;
+        cell.Number = static_cast<double>(FLastInt);
+        break;
+    case encScaled100:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int32_t>(xlscell::Get32At(FPos));
+        FPos += 4;
+        cell.Number = static_cast<double>(FLastInt) / 100;
+        break;
+    case encScaled10000:
+        cell.Type = TXLSCellType::Number;
+        FLastInt = static_cast<std::int32_t>(xlscell::Get32At(FPos));
+        FPos += 4;
+        cell.Number = static_cast<double>(FLastInt) / 10000;
+        break;
+    case encFloat:
+        cell.Type = TXLSCellType::Number;
+        std::memcpy(&cell.Number, FPos, 8);
+        FPos += 8;
+        break;
+    case encSST16:
+        cell.Type = TXLSCellType::String;
+        cell.SST = xlscell::Get16At(FPos);
+        FPos += 2;
+        break;
+    case encSST32:
+        cell.Type = TXLSCellType::String;
+        cell.SST = xlscell::Get32At(FPos);
+        FPos += 4;
+        break;
+    case encBool:
+        cell.Type = TXLSCellType::Boolean;
+        cell.Value = *FPos++;
+        break;
+    case encError:
+        cell.Type = TXLSCellType::Error;
+        cell.Value = *FPos++;
+        break;
+    default:
+        cell.Type = TXLSCellType::Formula;
+        break;
+    }
+    return true;
+}
