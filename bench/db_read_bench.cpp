@@ -1,5 +1,6 @@
 // Reads a table as text through the access layer and through plain loops over the
-// client libraries, in the same run, and prints the times and their ratio.
+// client libraries, in the same run, and prints the times and their ratio; then through
+// the layer once more as an export reads (values in their own kind).
 //
 //   bench_db_read SQLITE_FILE [PG_CONNINFO] [--fetch N] [--repeat R]
 //
@@ -18,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "db/NativeValue.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 
@@ -83,6 +85,27 @@ TResult Layer(TUniConnection& c, const std::string& sql, int fetchRows) {
         ++r.Rows;
         for (int i = 0; i < n; ++i) {
             r.Bytes += q.Fields(i).AsStringView().size();
+            ++r.Values;
+        }
+    }
+    return r;
+}
+
+// As an export reads: each value in its own kind (numbers as numbers, texts as views).
+TResult LayerNative(TUniConnection& c, const std::string& sql, int fetchRows) {
+    TUniQuery q(&c);
+    q.FetchRows = fetchRows;
+    q.ReadAhead = true;
+    q.SQL = sql;
+    q.Open();
+    TResult r;
+    int n = q.FieldCount();
+    TNativeValue v;
+    for (; !q.Eof(); q.Next()) {
+        ++r.Rows;
+        for (int i = 0; i < n; ++i) {
+            q.Fields(i).AsNative(v);
+            if (v.Kind == TNativeValue::nvText) r.Bytes += v.Text.size();
             ++r.Values;
         }
     }
@@ -178,6 +201,12 @@ void Report(const char* what, const TTimes& plain, const TTimes& layer, const TR
     if (p.Rows != l.Rows || p.Values != l.Values) Die("row or value counts differ");
 }
 
+void ReportNative(const char* what, const TTimes& plain, const TTimes& native, const TResult& p, const TResult& n) {
+    std::printf("%-10s wall: layer reading values natively %7.3f s  ratio %.3f | client CPU %7.3f s  ratio %.3f\n", what,
+                native.Wall, native.Wall / plain.Wall, native.Cpu, native.Cpu / plain.Cpu);
+    if (p.Rows != n.Rows || p.Values != n.Values) Die("row or value counts differ");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,13 +225,15 @@ int main(int argc, char** argv) {
     lite.ProviderName = "SQLite";
     lite.Database = file;
     lite.Connect();
-    TTimes plain, layer;
-    TResult p, l;
+    TTimes plain, layer, native;
+    TResult p, l, n;
     for (int k = 0; k < repeat; ++k) {
         Measure([&] { return PlainSqlite(file); }, p, plain);
         Measure([&] { return Layer(lite, "select * from T", fetch); }, l, layer);
+        Measure([&] { return LayerNative(lite, "select * from T", fetch); }, n, native);
     }
     Report("SQLite", plain, layer, p, l);
+    ReportNative("SQLite", plain, native, p, n);
 
     if (!conninfo.empty()) {
         LoadPostgres(conninfo, file);
@@ -218,12 +249,14 @@ int main(int argc, char** argv) {
         pg.Password = PQpass(probe) ? PQpass(probe) : "";
         PQfinish(probe);
         pg.Connect();
-        plain = layer = TTimes();
+        plain = layer = native = TTimes();
         for (int k = 0; k < repeat; ++k) {
             Measure([&] { return PlainPostgres(conninfo, fetch); }, p, plain);
             Measure([&] { return Layer(pg, "select * from bench_t", fetch); }, l, layer);
+            Measure([&] { return LayerNative(pg, "select * from bench_t", fetch); }, n, native);
         }
         Report("PostgreSQL", plain, layer, p, l);
+        ReportNative("PostgreSQL", plain, native, p, n);
         if (p.Bytes != l.Bytes) Die("PostgreSQL texts differ in length");
     }
     struct rusage ru;
