@@ -236,6 +236,40 @@ bool TXLSCellMMU::Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cell
     return replaced;
 }
 
+bool TXLSCellMMU::AppendRow(std::uint32_t row, const TXLSCell* cells, std::size_t count) {
+    if (count == 0) return true;
+    if (!FMeta.empty()) return false;
+    TBlock& b = *BlockFor(row, true);
+    std::uint32_t i = row % kRowsPerBlock;
+    if (i + 1 < b.Used) return false;
+    std::uint32_t size = static_cast<std::uint32_t>(b.Data.size());
+    std::int32_t lastCol = -1;
+    if (i < b.Used && b.Offs[i] != size) {
+        if (FAppendRow != static_cast<std::int64_t>(row)) return false;
+        lastCol = FAppendCol;
+    }
+    std::int32_t prev = lastCol;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (static_cast<std::int32_t>(cells[k].Col) <= prev) return false;
+        prev = static_cast<std::int32_t>(cells[k].Col);
+    }
+    if (!b.Recs[i].Present()) b.Recs[i] = TXLSRowRecord::Default();
+    for (std::uint32_t j = b.Used; j <= i; ++j) b.Offs[j] = size;
+    if (b.Used < i + 1) b.Used = i + 1;
+    std::uint8_t* out = b.Data.Room(count * kMaxCellBytes);
+    std::size_t n = 0;
+    prev = lastCol;
+    for (std::size_t k = 0; k < count; ++k) {
+        n += Encode(cells[k], cells[k].Col, prev, out + n);
+        prev = static_cast<std::int32_t>(cells[k].Col);
+    }
+    b.Data.Added(n);
+    FAppendRow = row;
+    FAppendCol = prev;
+    FCellCount += count;
+    return true;
+}
+
 bool TXLSCellMMU::Get(std::uint32_t col, std::uint32_t row, TXLSCell& cell) const {
     const TBlock* b = BlockFor(row);
     if (!b) return false;

@@ -84,6 +84,10 @@ public:
     // style. When old is given it receives the replaced cell and the result is
     // true when there was one (so the caller can release a shared string).
     bool Set(std::uint32_t col, std::uint32_t row, const TXLSCell& cell, TXLSCell* old = nullptr);
+    // Stores count cells of row (their Col set, ascending) in one go when they all lie right
+    // of the row's cells and the row is the last of its block with cells, as filling in
+    // order gives; otherwise stores nothing and returns false (Set them one by one).
+    bool AppendRow(std::uint32_t row, const TXLSCell* cells, std::size_t count);
     // Finds a cell; false when the place is empty.
     bool Get(std::uint32_t col, std::uint32_t row, TXLSCell& cell) const;
     // Removes a cell; returns it in old.

@@ -157,26 +157,36 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
     FWorkbook.Manager().SST.AddStrings(t, n, slot);
     n = 0;
     // Cells come row by row: a row's own format is looked up once, not per cell (the
-    // records that placing cells adds have none).
+    // records that placing cells adds have none), and a row's cells right of those it has
+    // are appended to the store together.
     const bool columnStyles = !FData.ColumnStyles.empty();
-    std::int64_t lastRow = -1;
-    bool rowStyled = false;
-    for (std::size_t k = 0; k < count; ++k) {
-        const TCellValue& v = values[k];
-        TXLSCell cell;
-        if (v.IsText) {
-            cell.Type = TXLSCellType::String;
-            cell.SST = slot[n++];
-        } else {
-            cell.Type = TXLSCellType::Number;
-            cell.Number = XLSRoundNumber(v.Number);
+    constexpr std::size_t kRun = 64;
+    TXLSCell cells[kRun];
+    for (std::size_t k = 0; k < count;) {
+        const std::uint32_t row = values[k].Row;
+        std::size_t end = k + 1;
+        while (end < count && end - k < kRun && values[end].Row == row) ++end;
+        const bool styled = columnStyles || (FData.Cells.RowRecord(row).Flags & rfCustomFormat);
+        for (std::size_t j = k; j < end; ++j) {
+            const TCellValue& v = values[j];
+            TXLSCell& cell = cells[j - k];
+            cell.Col = v.Col;
+            if (v.IsText) {
+                cell.Type = TXLSCellType::String;
+                cell.SST = slot[n++];
+            } else {
+                cell.Type = TXLSCellType::Number;
+                cell.Number = XLSRoundNumber(v.Number);
+            }
+            cell.Style = v.Style;
         }
-        cell.Style = v.Style;
-        if (v.Row != lastRow) {
-            lastRow = v.Row;
-            rowStyled = FData.Cells.RowRecord(v.Row).Flags & rfCustomFormat;
+        if (styled || !FData.Cells.AppendRow(row, cells, end - k)) {
+            for (std::size_t j = k; j < end; ++j) {
+                TXLSCell& cell = cells[j - k];
+                Place(cell.Col, row, cell, cell.Style == 0 && styled);
+            }
         }
-        Place(v.Col, v.Row, cell, cell.Style == 0 && (columnStyles || rowStyled));
+        k = end;
     }
     // Every cell holds a value: the dimension takes in the corners of the batch.
     Extend(minCol, minRow);

@@ -241,6 +241,52 @@ TEST(WorkbookModel, ARecycledCellStoreHoldsWhatAFreshOneHolds) {
     EXPECT_FALSE(recycled.Get(4, 250, c));
 }
 
+TEST(WorkbookModel, ARowAppendedWholeEqualsItsCellsSetOneByOne) {
+    // Row 5 holds columns 1 and 3 (set one by one); row 70 lies in the next block.
+    struct TCase {
+        const char* Name;
+        std::uint32_t Row;
+        std::vector<std::uint32_t> Cols;
+        bool Appended;
+    } cases[] = {
+        {"right of the row's cells", 5, {4, 6, 7}, true},
+        {"a new row after it", 6, {0, 2}, true},
+        {"a row of the next block", 70, {0, 1}, true},
+        {"left of the row's cells", 5, {2, 9}, false},
+        {"onto the last cell", 5, {3, 4}, false},
+        {"columns out of order", 6, {2, 0}, false},
+        {"a row above the last", 4, {0}, false},
+    };
+    for (const TCase& c : cases) {
+        TXLSCellMMU whole, single;
+        TXLSCell cell;
+        cell.Type = TXLSCellType::Number;
+        for (TXLSCellMMU* store : {&whole, &single})
+            for (std::uint32_t col : {1u, 3u}) {
+                cell.Number = col;
+                store->Set(col, 5, cell);
+            }
+        std::vector<TXLSCell> cells;
+        for (std::uint32_t col : c.Cols) {
+            cell.Col = col;
+            cell.Number = 100 + col;
+            cells.push_back(cell);
+        }
+        EXPECT_EQ(whole.AppendRow(c.Row, cells.data(), cells.size()), c.Appended) << c.Name;
+        if (c.Appended)
+            for (const TXLSCell& x : cells) single.Set(x.Col, c.Row, x);
+        EXPECT_EQ(whole.CellCount(), single.CellCount()) << c.Name;
+        for (std::uint32_t row : {4u, 5u, 6u, 70u})
+            for (std::uint32_t col = 0; col < 10; ++col) {
+                TXLSCell a, b;
+                bool hasA = whole.Get(col, row, a), hasB = single.Get(col, row, b);
+                EXPECT_EQ(hasA, hasB) << c.Name << " " << col << "," << row;
+                if (hasA && hasB) EXPECT_EQ(a.Number, b.Number) << c.Name;
+            }
+        EXPECT_EQ(whole.RowRecord(c.Row).Present(), single.RowRecord(c.Row).Present()) << c.Name;
+    }
+}
+
 TEST(WorkbookModel, Excel97StartsFromTheEmptyTemplate) {
     TXLSDocument doc;
     doc.SetVersion(xvExcel97);
