@@ -119,13 +119,20 @@ TEST(TargetSafety, KilledRunLeavesTheTargetWhole) {
     ASSERT_EQ(Wait(Start(f.dir, {"session=big.uld"})), 0);
     auto full = std::chrono::steady_clock::now() - t0;
     const int signals[] = {SIGKILL, SIGTERM, SIGHUP};
+    // Kill points at tenths of the first run's time; a run that was over before its kill
+    // (the machine got faster) makes the later points earlier, and a few more are tried.
+    auto span = full;
     int killedMidRun = 0;
-    for (int k = 1; k <= 9; ++k) {
+    for (int attempt = 0; attempt < 15 && (attempt < 9 || killedMidRun < 5); ++attempt) {
+        int k = attempt % 9 + 1;
         f.Restore();
         pid_t pid = Start(f.dir, {"session=big.uld"});
-        std::this_thread::sleep_for(full * k / 10);
+        std::this_thread::sleep_for(span * k / 10);
         kill(pid, signals[k % 3]);
-        if (Wait(pid) >= 128) ++killedMidRun;
+        if (Wait(pid) >= 128)
+            ++killedMidRun;
+        else
+            span = span * 3 / 4;
         std::string now = ReadFile(f.target);
         if (now != f.original) EXPECT_TRUE(WholePackage(f.target)) << "kill point " << k;
         std::string bak = ReadFile(f.backup);
