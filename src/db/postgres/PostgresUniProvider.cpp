@@ -570,6 +570,22 @@ std::string TPostgresUniProvider::MatchesParam(const std::string& quotedColumn, 
     return quotedColumn + " IS NOT DISTINCT FROM " + marker;
 }
 
+PGresult* TPostgresUniProvider::MetaQuery(const char* sql, int count, const char* const* values) {
+    bool savepoint = PQtransactionStatus(FConn) == PQTRANS_INTRANS;
+    if (savepoint) Command("SAVEPOINT sheetmere_meta");
+    TResult r(PQexecParams(FConn, sql, count, nullptr, values, nullptr, nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        std::string message = ResultMessage(r.get());
+        if (savepoint) {
+            Command("ROLLBACK TO SAVEPOINT sheetmere_meta");
+            Command("RELEASE SAVEPOINT sheetmere_meta");
+        }
+        throw Exception(message);
+    }
+    if (savepoint) Command("RELEASE SAVEPOINT sheetmere_meta");
+    return r.release();
+}
+
 void TPostgresUniProvider::ResolveOrigins(std::vector<TFieldDef>& fields) {
     std::string oids;
     for (const auto& f : fields)
@@ -581,18 +597,7 @@ void TPostgresUniProvider::ResolveOrigins(std::vector<TFieldDef>& fields) {
         " join pg_catalog.pg_namespace n on n.oid = c.relnamespace join pg_catalog.pg_attribute a on a.attrelid = c.oid"
         " where c.oid = any($1::oid[]) and a.attnum > 0 and not a.attisdropped";
     const char* values[] = {oids.c_str()};
-    bool savepoint = PQtransactionStatus(FConn) == PQTRANS_INTRANS;
-    if (savepoint) Command("SAVEPOINT sheetmere_meta");
-    TResult r(PQexecParams(FConn, sql, 1, nullptr, values, nullptr, nullptr, 0));
-    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-        std::string message = ResultMessage(r.get());
-        if (savepoint) {
-            Command("ROLLBACK TO SAVEPOINT sheetmere_meta");
-            Command("RELEASE SAVEPOINT sheetmere_meta");
-        }
-        throw Exception(message);
-    }
-    if (savepoint) Command("RELEASE SAVEPOINT sheetmere_meta");
+    TResult r(MetaQuery(sql, 1, values));
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         long long oid = std::atoll(PQgetvalue(r.get(), i, 0));
         int column = std::atoi(PQgetvalue(r.get(), i, 3));
@@ -639,18 +644,7 @@ std::vector<std::string> TPostgresUniProvider::GetTables(const std::string& cata
         " ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_toast%' and n.nspname not like"
         " 'pg\\_temp%')) order by c.relname";
     const char* values[] = {kinds, schema.c_str()};
-    bool savepoint = PQtransactionStatus(FConn) == PQTRANS_INTRANS;
-    if (savepoint) Command("SAVEPOINT sheetmere_meta");
-    TResult r(PQexecParams(FConn, sql, 2, nullptr, values, nullptr, nullptr, 0));
-    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-        std::string message = ResultMessage(r.get());
-        if (savepoint) {
-            Command("ROLLBACK TO SAVEPOINT sheetmere_meta");
-            Command("RELEASE SAVEPOINT sheetmere_meta");
-        }
-        throw Exception(message);
-    }
-    if (savepoint) Command("RELEASE SAVEPOINT sheetmere_meta");
+    TResult r(MetaQuery(sql, 2, values));
     std::vector<std::string> names;
     for (int i = 0; i < PQntuples(r.get()); ++i) names.emplace_back(PQgetvalue(r.get(), i, 0));
     return names;

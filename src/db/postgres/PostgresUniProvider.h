@@ -46,6 +46,9 @@ public:
 
 private:
     std::string ResultMessage(const PGresult* result) const;
+    // A catalog query with parameters; inside the user's transaction it runs under a
+    // savepoint, so a failure does not abort that transaction. Raises the server's message.
+    PGresult* MetaQuery(const char* sql, int count, const char* const* values);
     void SettleAhead();
     PGconn* FConn = nullptr;
     TPostgresCursor* FAheadCursor = nullptr;
