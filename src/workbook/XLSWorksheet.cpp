@@ -140,21 +140,29 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
         return;
     }
     std::string_view texts[64];
-    std::uint32_t slots[64];
+    std::uint32_t slots[64], columns[64];
     std::vector<std::string_view> moreTexts;
-    std::vector<std::uint32_t> moreSlots;
+    std::vector<std::uint32_t> moreSlots, moreColumns;
     std::string_view* t = texts;
     std::uint32_t* slot = slots;
+    std::uint32_t* column = columns;
     if (count > std::size(texts)) {
         moreTexts.resize(count);
         moreSlots.resize(count);
+        moreColumns.resize(count);
         t = moreTexts.data();
         slot = moreSlots.data();
+        column = moreColumns.data();
     }
     std::size_t n = 0;
     for (std::size_t k = 0; k < count; ++k)
-        if (values[k].IsText) t[n++] = values[k].Text;
-    FWorkbook.Manager().SST.AddStrings(t, n, slot);
+        if (values[k].IsText) {
+            column[n] = values[k].Col;
+            t[n++] = values[k].Text;
+        }
+    // A column of nearly unique texts may have them appended without a lookup (the table
+    // then holds some texts twice). Not in .xls files, whose table stays small anyway.
+    FWorkbook.Manager().SST.AddStrings(t, n, slot, xls ? nullptr : column);
     n = 0;
     // Cells come row by row: a row's own format is looked up once, not per cell (the
     // records that placing cells adds have none), and a row's cells right of those it has

@@ -61,28 +61,29 @@ void TXc12DataSST::Clear() {
     FHash.assign(1024, 0);
     FHashUsed = 0;
     FreeChunks();
-    FChunkPos = nullptr;
-    FChunkLeft = 0;
+    FLooked = {};
+    FAppended = {};
     FChunkBytes = 0;
+    FColumns.clear();
     FRich.clear();
     FBiffRich.clear();
 }
 
-const char* TXc12DataSST::StoreText(std::string_view text) {
+const char* TXc12DataSST::StoreText(std::string_view text, TChunkCursor& cursor) {
     if (text.empty()) return "";
     if (text.size() >= kOwnChunk) {
         char* own = NewChunk(text.size());
         std::memcpy(own, text.data(), text.size());
         return own;
     }
-    if (FChunkLeft < text.size()) {
-        FChunkPos = NewChunk(kChunkSize);
-        FChunkLeft = kChunkSize;
+    if (cursor.Left < text.size()) {
+        cursor.Pos = NewChunk(kChunkSize);
+        cursor.Left = kChunkSize;
     }
-    char* p = FChunkPos;
+    char* p = cursor.Pos;
     std::memcpy(p, text.data(), text.size());
-    FChunkPos += text.size();
-    FChunkLeft -= text.size();
+    cursor.Pos += text.size();
+    cursor.Left -= text.size();
     return p;
 }
 
@@ -153,8 +154,8 @@ void TXc12DataSST::HashRemove(std::uint32_t index) {
     }
 }
 
-std::uint32_t TXc12DataSST::NewSlot(std::string_view text, std::uint32_t refs) {
-    TEntry e{StoreText(text), static_cast<std::uint32_t>(text.size()), refs};
+std::uint32_t TXc12DataSST::NewSlot(std::string_view text, std::uint32_t refs, bool appended) {
+    TEntry e{StoreText(text, appended ? FAppended : FLooked), static_cast<std::uint32_t>(text.size()), refs};
     std::uint32_t index;
     if (!FHoles.empty()) {
         index = FHoles.top();
@@ -173,16 +174,37 @@ std::uint32_t TXc12DataSST::NewSlot(std::string_view text, std::uint32_t refs) {
 
 std::uint32_t TXc12DataSST::AddString(std::string_view text) { return AddHashed(text, HashText(text)); }
 
-void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, std::uint32_t* indexes) {
+bool TXc12DataSST::Appends(std::uint32_t column) {
+    if (column >= FColumns.size()) FColumns.resize(column + 1);
+    TColumnState& c = FColumns[column];
+    if (c.Appending == 0) return false;
+    --c.Appending;
+    return true;
+}
+
+void TXc12DataSST::Counted(std::uint32_t column, bool isNew) {
+    TColumnState& c = FColumns[column];
+    c.WindowNew += isNew;
+    if (++c.Looked % kWindow) return;
+    if (c.Looked >= kWarmup && c.WindowNew * 100 >= kNewShare * kWindow) c.Appending = kAppendRun;
+    c.WindowNew = 0;
+}
+
+void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, std::uint32_t* indexes,
+                              const std::uint32_t* columns) {
     constexpr std::size_t kGroup = 16;
     std::uint32_t hashes[kGroup];
+    bool append[kGroup] = {};
     const TEntry* found[kGroup];
     while (count > 0) {
         std::size_t n = count < kGroup ? count : kGroup;
+        if (columns)
+            for (std::size_t k = 0; k < n; ++k) append[k] = Appends(columns[k]);
         // Bring in, for all texts of the group at once, the hash slot, then the entry it
         // names, then that entry's text; the real lookups below then mostly hit the cache.
         std::size_t mask = FHash.size() - 1;
         for (std::size_t k = 0; k < n; ++k) {
+            if (append[k]) continue;
             hashes[k] = HashText(texts[k]);
             __builtin_prefetch(&FHash[hashes[k] & mask]);
         }
@@ -190,6 +212,7 @@ void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, 
         // slot), so a displaced entry is brought in as well.
         for (std::size_t k = 0; k < n; ++k) {
             found[k] = nullptr;
+            if (append[k]) continue;
             for (std::size_t i = hashes[k] & mask;; i = (i + 1) & mask) {
                 std::uint64_t v = FHash[i];
                 if (v == 0) break;
@@ -202,21 +225,34 @@ void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, 
         }
         for (std::size_t k = 0; k < n; ++k)
             if (found[k]) __builtin_prefetch(found[k]->Text);
-        for (std::size_t k = 0; k < n; ++k) indexes[k] = AddHashed(texts[k], hashes[k]);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (append[k]) {
+                indexes[k] = NewSlot(texts[k], 1, true);
+            } else if (columns) {
+                bool isNew;
+                indexes[k] = AddHashed(texts[k], hashes[k], &isNew);
+                Counted(columns[k], isNew);
+            } else {
+                indexes[k] = AddHashed(texts[k], hashes[k]);
+            }
+        }
         texts += n;
         indexes += n;
+        if (columns) columns += n;
         count -= n;
     }
 }
 
-std::uint32_t TXc12DataSST::AddHashed(std::string_view text, std::uint32_t hash) {
+std::uint32_t TXc12DataSST::AddHashed(std::string_view text, std::uint32_t hash, bool* isNew) {
     std::uint32_t index;
     if (HashFind(text, hash, index)) {
         ++FEntries[index].Refs;
+        if (isNew) *isNew = false;
         return index;
     }
     index = NewSlot(text, 1);
     HashInsert(hash, index);
+    if (isNew) *isNew = true;
     return index;
 }
 

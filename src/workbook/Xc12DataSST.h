@@ -30,7 +30,21 @@ public:
     std::uint32_t AddString(std::string_view text);
     // AddString for several texts in order, slots into indexes. The lookups of a
     // large table miss the caches; here they overlap instead of waiting one by one.
-    void AddStrings(const std::string_view* texts, std::size_t count, std::uint32_t* indexes);
+    //
+    // With columns (the sheet column of each text): a column of nearly unique texts
+    // (timestamps, keys) would fill the hash with entries that are never found again,
+    // and every lookup would then miss the caches. Such a column's texts are appended
+    // as new slots without a lookup instead: the table may hold a text twice (as it
+    // does for loaded files), which changes no cell. After kWarmup lookups, a column
+    // whose last kWindow looked-up texts were at least kNewShare percent new appends
+    // its next kAppendRun texts, then is looked up again for one window, so a column
+    // that starts repeating returns to lookups.
+    void AddStrings(const std::string_view* texts, std::size_t count, std::uint32_t* indexes,
+                    const std::uint32_t* columns = nullptr);
+    static constexpr std::uint32_t kWarmup = 1u << 14;
+    static constexpr std::uint32_t kWindow = 1u << 10;
+    static constexpr std::uint32_t kAppendRun = 1u << 16;
+    static constexpr std::uint32_t kNewShare = 97;
     // One reference less; an entry reaching 0 is freed and its slot becomes a hole.
     // Raises "Index out of range" for a slot outside the table.
     void Release(std::uint32_t index);
@@ -85,10 +99,22 @@ private:
     static constexpr std::uint32_t kHole = 0xFFFFFFFFu;
     static constexpr std::size_t kReserveFrom = 1u << 16;
     static constexpr std::size_t kReserveEntries = 1u << 25;
+    struct TColumnState {
+        std::uint32_t Looked = 0;     // lookups so far
+        std::uint32_t WindowNew = 0;  // new texts among the lookups of the current window
+        std::uint32_t Appending = 0;  // texts still to append without a lookup
+    };
+    bool Appends(std::uint32_t column);
+    void Counted(std::uint32_t column, bool isNew);
 
-    std::uint32_t AddHashed(std::string_view text, std::uint32_t hash);
-    std::uint32_t NewSlot(std::string_view text, std::uint32_t refs);
-    const char* StoreText(std::string_view text);
+    std::uint32_t AddHashed(std::string_view text, std::uint32_t hash, bool* isNew = nullptr);
+    std::uint32_t NewSlot(std::string_view text, std::uint32_t refs, bool appended = false);
+    struct TChunkCursor {
+        char* Pos = nullptr;
+        std::size_t Left = 0;
+    };
+    const char* StoreText(std::string_view text, TChunkCursor& cursor);
+    const char* StoreText(std::string_view text) { return StoreText(text, FLooked); }
     void HashInsert(std::uint32_t hash, std::uint32_t index);
     void HashRemove(std::uint32_t index);
     bool HashFind(std::string_view text, std::uint32_t hash, std::uint32_t& index) const;
@@ -111,9 +137,11 @@ private:
     char* NewChunk(std::size_t size);
     void FreeChunks();
     std::vector<TChunk> FChunks;
-    char* FChunkPos = nullptr;
-    std::size_t FChunkLeft = 0;
+    // Texts that lookups compare against live apart from appended ones, so the texts
+    // that hits touch stay in few pages.
+    TChunkCursor FLooked, FAppended;
     std::size_t FChunkBytes = 0;
+    std::vector<TColumnState> FColumns;
     std::unordered_map<std::uint32_t, std::string> FRich;
     std::unordered_map<std::uint32_t, TBiffRich> FBiffRich;
 };

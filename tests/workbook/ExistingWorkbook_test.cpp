@@ -7,6 +7,7 @@
 
 #include "base/Exception.h"
 #include "support/TestSupport.h"
+#include "workbook/Xc12DataSST.h"
 #include "workbook/Xc12Manager.h"
 #include "workbook/XLSDocument.h"
 #include "workbook/XLSTypes.h"
@@ -311,4 +312,61 @@ TEST(ExistingWorkbook, NumbersParseWithoutTheLocale) {
     }
     std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
+}
+
+// A column of new texts is appended to the shared strings without lookups, so a text it
+// repeats later has two slots. Every reader shows the cells' texts; re-opened, the file
+// takes more rows of those texts and is written again.
+TEST(ExistingWorkbook, TextsHeldTwiceReadBackAsTheSameCells) {
+    TempDir dir;
+    std::string first = dir.File("first.xlsx"), again = dir.File("again.xlsx");
+    const std::uint32_t repeatFrom = TXc12DataSST::kWarmup + 64;  // column A appends by then
+    auto put = [&](TXLSWorksheet& s, std::uint32_t from, std::uint32_t to) {
+        std::vector<std::string> texts;
+        for (std::uint32_t r = from; r < to; ++r) {
+            texts.push_back("id" + std::to_string(r < repeatFrom ? r : (r - repeatFrom) % 64));
+            texts.push_back("p" + std::to_string(r % 50));
+        }
+        std::vector<TXLSWorksheet::TCellValue> values;
+        for (std::uint32_t r = from; r < to; ++r)
+            for (std::uint32_t c = 0; c < 2; ++c) values.push_back({c, r, true, 0, texts[2 * (r - from) + c]});
+        for (std::size_t k = 0; k < values.size(); k += 8) s.SetValues(&values[k], std::min<std::size_t>(8, values.size() - k));
+    };
+    {
+        TXLSDocument doc;
+        doc.Items(0).SetName("S");
+        put(doc.Items(0), 0, repeatFrom + 64);
+        SaveAs(doc, first);
+    }
+    {
+        TXLSDocument doc;
+        Open(doc, first);
+        put(*doc.SheetByName("S"), repeatFrom + 64, repeatFrom + 128);
+        SaveAs(doc, again);
+    }
+    // ssconvert and LibreOffice as CSV, openpyxl directly; the expected texts as above.
+    ASSERT_EQ(testsupport::Run("cd " + ShellQuote(dir.Path()) + " && HOME=" + ShellQuote(dir.Path()) + " ssconvert " +
+                                   ShellQuote(first) + " gnumeric.csv >/dev/null 2>&1 && HOME=" + ShellQuote(dir.Path()) +
+                                   " soffice -env:UserInstallation=file://" + dir.Path() +
+                                   "/lo-profile --headless --convert-to csv --outdir lo " + ShellQuote(first) +
+                                   " >/dev/null 2>&1"),
+              0);
+    EXPECT_EQ(Python(R"PY(
+import csv, re, sys, zipfile, openpyxl
+first, again, folder, repeat_from = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+def expected(rows):
+    return [["id%d" % (r if r < repeat_from else (r - repeat_from) % 64), "p%d" % (r % 50)] for r in range(rows)]
+def slots(f):
+    sis = re.findall(r"<si>.*?</si>", zipfile.ZipFile(f).read("xl/sharedStrings.xml").decode(), re.S)
+    return len(sis) - len(set(sis))
+def cells(f):
+    return [list(row) for row in openpyxl.load_workbook(f, read_only=True)["S"].iter_rows(values_only=True)]
+def csv_rows(f):
+    return list(csv.reader(open(f, encoding="utf-8", newline="")))
+print(slots(first), slots(again))
+print(cells(first) == expected(repeat_from + 64), cells(again) == expected(repeat_from + 128))
+print(csv_rows(folder + "/gnumeric.csv") == expected(repeat_from + 64), csv_rows(folder + "/lo/first.csv") == expected(repeat_from + 64))
+)PY",
+                     {first, again, dir.Path(), std::to_string(repeatFrom)}),
+              "64 64\nTrue True\nTrue True\n");
 }

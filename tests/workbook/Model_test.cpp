@@ -5,6 +5,7 @@
 
 #include "base/Exception.h"
 #include "workbook/XLSDocument.h"
+#include "workbook/Xc12DataSST.h"
 
 namespace {
 
@@ -285,6 +286,44 @@ TEST(WorkbookModel, ARowAppendedWholeEqualsItsCellsSetOneByOne) {
             }
         EXPECT_EQ(whole.RowRecord(c.Row).Present(), single.RowRecord(c.Row).Present()) << c.Name;
     }
+}
+
+// A column of new texts is appended without lookups (a text may then have two slots),
+// a column of repeating texts keeps one slot per text, and an appending column whose
+// texts start repeating returns to lookups after its run.
+TEST(WorkbookModel, AColumnOfNewTextsIsAppendedUntilItRepeats) {
+    TXc12DataSST sst;
+    auto add = [&](std::uint32_t column, const std::string& text) {
+        std::string_view t = text;
+        std::uint32_t slot;
+        sst.AddStrings(&t, 1, &slot, &column);
+        EXPECT_EQ(sst.Text(slot), text);
+        return slot;
+    };
+    const std::uint32_t firstId = add(0, "id0"), pooled = add(1, "p0");
+    for (std::uint32_t i = 1; i < TXc12DataSST::kWarmup; ++i) {
+        add(0, "id" + std::to_string(i));
+        add(1, "p" + std::to_string(i % 50));
+    }
+    // Column 0 appends now: an old text gets a slot of its own; column 1 still finds its texts.
+    const std::uint32_t again = add(0, "id0");
+    EXPECT_NE(again, firstId);
+    EXPECT_EQ(sst.RefCount(firstId), 1u);
+    EXPECT_EQ(sst.RefCount(again), 1u);
+    EXPECT_EQ(add(1, "p0"), pooled);
+    EXPECT_EQ(sst.AddString("id0"), firstId);
+    // Freeing the appended slot (the last: the table shrinks) leaves the looked-up one findable.
+    sst.Release(again);
+    EXPECT_EQ(sst.Count(), again);
+    EXPECT_EQ(sst.AddString("id0"), firstId);
+    EXPECT_EQ(sst.RefCount(firstId), 3u);
+    // Column 0 repeats one text from now on: after the run it is looked up and stays so.
+    for (std::uint32_t i = 1; i < TXc12DataSST::kAppendRun; ++i) add(0, "same");
+    const std::uint32_t same = add(0, "same");
+    for (std::uint32_t i = 0; i < 2 * TXc12DataSST::kAppendRun; ++i) ASSERT_EQ(add(0, "same"), same);
+    EXPECT_EQ(sst.RefCount(same), 2 * TXc12DataSST::kAppendRun + 1);
+    // The ids, the pool, the appended copies of "same" and its looked-up one.
+    EXPECT_EQ(sst.UsedCount(), TXc12DataSST::kWarmup + 50 + TXc12DataSST::kAppendRun);
 }
 
 TEST(WorkbookModel, Excel97StartsFromTheEmptyTemplate) {
