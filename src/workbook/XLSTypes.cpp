@@ -375,3 +375,17 @@ std::string XLSCutChars(const std::string& text, std::size_t n) {
     }
     return text.substr(0, i);
 }
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+namespace {
+__attribute__((target("avx"))) void ZeroUpper() { _mm256_zeroupper(); }
+}  // namespace
+#endif
+
+void XLSClearUpperVectors() {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) ZeroUpper();
+#endif
+}

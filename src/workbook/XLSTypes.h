@@ -119,3 +119,10 @@ std::string XLSUpperCase(const std::string& text);
 bool XLSSameName(const std::string& a, const std::string& b);
 // The first n characters (code points) of a UTF-8 text.
 std::string XLSCutChars(const std::string& text, std::size_t n);
+
+// ISA-L's deflate, inflate and CRC routines (AVX-512 on current processors) return with
+// the upper halves of the vector registers in use. Until they are cleared every SSE
+// instruction of that thread (the compiler's own 16-byte copies included) is slowed
+// many times over: a million shared strings took 160 ms after one CRC instead of 13.
+// Called after each of those calls.
+void XLSClearUpperVectors();

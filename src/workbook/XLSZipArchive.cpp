@@ -500,6 +500,7 @@ void TXLSZipArchive::EndEntryWithPrefix(const std::string& prefix) {
     static const unsigned char kFinal[2] = {0x03, 0x00};
     FStream.Write(kFinal, 2);
     std::uint32_t head = crc32_gzip_refl(0, reinterpret_cast<const std::uint8_t*>(prefix.data()), prefix.size());
+    XLSClearUpperVectors();  // the shared strings come next on this thread
     e.Method = 8;
     e.Crc = static_cast<std::uint32_t>(crc32_combine(head, FCrc, static_cast<z_off_t>(FIn)));
     e.Size = prefix.size() + FIn;

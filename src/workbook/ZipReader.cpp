@@ -13,6 +13,7 @@
 
 #include "base/Exception.h"
 #include "base/StrUtil.h"
+#include "workbook/XLSTypes.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ void TZipReader::Stream(const TZipEntry& entry, const std::function<void(const c
             remaining -= n;
             if (raw) (*raw)(in.data(), n);
             crc = crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(in.data()), n);
+            XLSClearUpperVectors();  // before the sink parses on this thread
             emit(in.data(), n);
         }
     } else {
@@ -259,6 +261,7 @@ void TZipReader::Stream(const TZipEntry& entry, const std::function<void(const c
             st.next_out = reinterpret_cast<uint8_t*>(out.data());
             st.avail_out = uint32_t(out.size());
             int rc = isal_inflate(&st);
+            XLSClearUpperVectors();
             if (rc < 0) Damaged("entry \"" + entry.Name + "\" can not be inflated");
             size_t n = out.size() - st.avail_out;
             if (n > 0) emit(out.data(), n);

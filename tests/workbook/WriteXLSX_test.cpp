@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <isa-l/crc.h>
 #include <zlib.h>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "base/Exception.h"
 #include "support/TestSupport.h"
@@ -570,4 +575,59 @@ TEST(XlsxZip, StoredBlocksFillTheRoomExactly) {
     }
     std::string blocks;
     EXPECT_FALSE(TXLSZipArchive::StoredBlocks("abc", 3 + 5 + 3, blocks));  // no way to make 3 bytes more
+}
+
+namespace {
+// Whether the upper halves of the vector registers (AVX, AVX-512) are in use on this
+// thread; nothing where the processor cannot tell.
+std::optional<bool> UpperVectorsInUse() {
+#if defined(__x86_64__)
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return std::nullopt;
+    if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d) || !(a & (1u << 2))) return std::nullopt;
+    unsigned lo, hi;
+    asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+    return (lo & ((1u << 2) | (1u << 6))) != 0;
+#else
+    return std::nullopt;
+#endif
+}
+}  // namespace
+
+// ISA-L returns with the upper vector registers in use, which slows every later SSE
+// instruction of the thread many times over. The code after the zip's own calls (the
+// shared strings after a sheet written ahead, a part's parser fed by the reader) must
+// find them cleared.
+TEST(XlsxZip, VectorRegistersAreClearAfterTheZipCode) {
+    std::string text;
+    for (int i = 0; text.size() < 600000; ++i) text += "<c r=\"A" + std::to_string(i) + "\" >\r<v>" + std::to_string(i * 7) + "</v>\r</c>\r";
+    auto dirty = [&] { crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(text.data()), text.size()); };
+    dirty();
+    std::optional<bool> inUse = UpperVectorsInUse();
+    if (!inUse || !*inUse) GTEST_SKIP() << "ISA-L leaves the vector registers clear on this processor";
+
+    TempDir dir;
+    const std::string path = dir.File("v.zip");
+    {
+        TXLSFileStream file(path);
+        TXLSZipArchive zip(file);
+        zip.BeginEntry("a.xml", 64);
+        zip.Write(text.data(), text.size());
+        dirty();
+        zip.EndEntryWithPrefix("<x>");
+        EXPECT_EQ(UpperVectorsInUse(), false) << "after a part whose start is written last";
+        zip.ListEntry("a.xml");
+        zip.Close();
+        file.Close();
+    }
+    auto reader = TZipReader::OpenFile(path);
+    std::string back;
+    bool anyInUse = false;
+    dirty();
+    reader->Read(*reader->Find("a.xml"), [&](const char* data, std::size_t size) {
+        anyInUse = anyInUse || UpperVectorsInUse() != false;
+        back.append(data, size);
+    });
+    EXPECT_FALSE(anyInUse) << "in the reader's sink";
+    EXPECT_EQ(back, "<x>" + text);
 }
