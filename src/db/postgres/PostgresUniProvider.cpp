@@ -9,6 +9,7 @@
 #include "base/Exception.h"
 #include "db/DBErrors.h"
 #include "db/ValueText.h"
+#include "db/postgres/PostgresBinaryValue.h"
 
 static const bool kPostgresRegistered =
     (TUniProviders::Register("PostgreSQL", [] { return std::make_unique<TPostgresUniProvider>(); }), true);
@@ -123,6 +124,7 @@ public:
         const char* v = PQgetvalue(FResult, FRow, index);
         size_t n = static_cast<size_t>(PQgetlength(FResult, FRow, index));
         TSlot& slot = FSlots[index];
+        if (FBinary) return BinaryText(slot, v, n);
         switch (slot.Conversion) {
         case cvNone:
             return {v, n};
@@ -162,7 +164,38 @@ public:
             value.Kind = TNativeValue::nvNull;
             return;
         }
-        const TSlot& slot = FSlots[index];
+        TSlot& slot = FSlots[index];
+        if (FBinary) {
+            const char* v = PQgetvalue(FResult, FRow, index);
+            switch (slot.Oid) {
+            case 20:
+                value.Kind = TNativeValue::nvInteger;
+                value.Integer = pgbinary::Int64(v);
+                return;
+            case 21:
+                value.Kind = TNativeValue::nvInteger;
+                value.Integer = pgbinary::Int16(v);
+                return;
+            case 23:
+                value.Kind = TNativeValue::nvInteger;
+                value.Integer = pgbinary::Int32(v);
+                return;
+            case 26:
+                value.Kind = TNativeValue::nvInteger;
+                value.Integer = static_cast<std::uint32_t>(pgbinary::Int32(v));
+                return;
+            case 701:
+                value.Float = pgbinary::Float64(v);
+                if (std::isfinite(value.Float)) {
+                    value.Kind = TNativeValue::nvFloat;
+                    return;
+                }
+                break;
+            }
+            value.Kind = TNativeValue::nvText;
+            value.Text = BinaryText(slot, v, static_cast<size_t>(PQgetlength(FResult, FRow, index)));
+            return;
+        }
         if (slot.NativeKind != TNativeValue::nvText) {
             const char* v = PQgetvalue(FResult, FRow, index);
             const char* end = v + PQgetlength(FResult, FRow, index);
@@ -184,6 +217,7 @@ public:
 
     std::string Bytes(int index) override {
         if (FSlots[index].Conversion == cvBytea && !PQgetisnull(FResult, FRow, index)) {
+            if (FBinary) return std::string(PQgetvalue(FResult, FRow, index), static_cast<size_t>(PQgetlength(FResult, FRow, index)));
             size_t len = 0;
             unsigned char* bytes =
                 PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(FResult, FRow, index)), &len);
@@ -198,8 +232,44 @@ private:
     struct TSlot {
         TConversion Conversion = cvNone;
         TNativeValue::TKind NativeKind = TNativeValue::nvText;  // nvInteger/nvFloat: number columns
+        unsigned Oid = 0;
         std::string Buffer;
+        char Formatted[pgbinary::kTextSize];
     };
+
+    // The text of a value in the binary format: what the server writes for it.
+    std::string_view BinaryText(TSlot& slot, const char* v, size_t n) {
+        char* out = slot.Formatted;
+        switch (slot.Oid) {
+        case 16:
+            return v[0] ? std::string_view("True") : std::string_view("False");
+        case 17:
+            BytesToHex(reinterpret_cast<const unsigned char*>(v), n, slot.Buffer);
+            return slot.Buffer;
+        case 20:
+            return {out, FormatInt64(pgbinary::Int64(v), out)};
+        case 21:
+            return {out, FormatInt64(pgbinary::Int16(v), out)};
+        case 23:
+            return {out, FormatInt64(pgbinary::Int32(v), out)};
+        case 26:
+            return {out, FormatInt64(static_cast<std::uint32_t>(pgbinary::Int32(v)), out)};
+        case 701:
+            return {out, FormatDouble(pgbinary::Float64(v), out)};
+        case 1082:
+            return {out, pgbinary::DateText(pgbinary::Int32(v), out)};
+        case 1083:
+            return {out, pgbinary::TimeText(pgbinary::Int64(v), out)};
+        case 1114:
+            return {out, pgbinary::TimestampText(pgbinary::Int64(v), out)};
+        case 2950:
+            return {out, pgbinary::UuidText(v, out)};
+        }
+        // Texts: the same bytes in both formats.
+        if (slot.Conversion == cvTrim)
+            while (n > 0 && v[n - 1] == ' ') --n;
+        return {v, n};
+    }
 
     std::string FetchSql(int rows) const { return "FETCH FORWARD " + std::to_string(rows) + " FROM " + FName; }
 
@@ -219,14 +289,23 @@ private:
             FResult = FOwner->Exec(FetchSql(asked));
         }
         FRows = PQntuples(FResult);
+        FBinary = PQbinaryTuples(FResult) != 0;
+        if (FBinary) FOwner->CountBinaryBatch();
         FLast = FRows < asked;  // a short batch is the last one
         if (FReadAhead && !FLast) AskAhead(asked);
     }
 
     // An export reads every row: the next batch is asked for before this one is used, so
     // the server produces it meanwhile, and batches grow (round trips cost more than rows)
-    // up to about kAheadBytes of text.
+    // up to about kAheadBytes of text. When every column's binary form is decoded here,
+    // those batches come in it: the server skips its number and date output.
     void AskAhead(int asked) {
+        if (!FAheadFormatChosen) {
+            FAheadFormatChosen = true;
+            FBinaryAhead = true;
+            for (int i = 0, n = PQnfields(FResult); i < n; ++i)
+                if (!pgbinary::Decodable(PQftype(FResult, i))) FBinaryAhead = false;
+        }
         static constexpr int kMaxAheadRows = 16384;
         static constexpr std::size_t kAheadBytes = 8u << 20;
         std::size_t rowBytes = 16;
@@ -236,7 +315,7 @@ private:
             next = std::min(asked * 4, kMaxAheadRows);
             next = std::max(asked, std::min(next, static_cast<int>(kAheadBytes / rowBytes)));
         }
-        if (FOwner->SendAhead(this, FetchSql(next))) FAskedAhead = next;
+        if (FOwner->SendAhead(this, FetchSql(next), FBinaryAhead)) FAskedAhead = next;
     }
 
     void Describe() {
@@ -254,6 +333,7 @@ private:
             else if (oid == 790) c = cvMoney;
             else if (FTrim && f.DataType == ftFixedChar) c = cvTrim;
             FSlots[i].Conversion = c;
+            FSlots[i].Oid = oid;
             // Integer and binary floating-point columns pass as numbers: their text is parsed
             // here, on the reading side, instead of by the writer (numeric stays text: its
             // digits beyond a double's are the writer's to judge).
@@ -271,6 +351,9 @@ private:
     bool FTrim;
     bool FReadAhead;
     int FFetchSize = 50;
+    bool FAheadFormatChosen = false;
+    bool FBinaryAhead = false;  // FETCHes sent ahead ask for binary values
+    bool FBinary = false;       // the current batch holds binary values
     // The FETCH sent ahead: rows asked for (0: none), and its result once settled.
     int FAskedAhead = 0;
     bool FAheadSettled = false;
@@ -346,9 +429,13 @@ void TPostgresUniProvider::Connect(const TConnectParams& params) {
     FOwnTransactionCursors = 0;
 }
 
-bool TPostgresUniProvider::SendAhead(TPostgresCursor* cursor, const std::string& sql) {
+bool TPostgresUniProvider::SendAhead(TPostgresCursor* cursor, const std::string& sql, bool binary) {
     SettleAhead();
-    if (!FConn || !PQsendQuery(FConn, sql.c_str())) return false;  // the next FETCH then runs as usual
+    if (!FConn) return false;
+    // The next FETCH then runs as usual.
+    if (!(binary ? PQsendQueryParams(FConn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1)
+                 : PQsendQuery(FConn, sql.c_str())))
+        return false;
     FAheadCursor = cursor;
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The PostgreSQL provider of the access layer, over libpq. Queries that return rows are
 // read through a server-side cursor, FetchRows rows per round trip (an export reading
-// every row asks for the next batch ahead, in growing batches); a cursor needs a
-// transaction, so one is begun when none is open and committed when the last cursor
-// that needed it closes.
+// every row asks for the next batch ahead, in growing batches, in the binary format when
+// its column types allow); a cursor needs a transaction, so one is begun when none is
+// open and committed when the last cursor that needed it closes.
 #include <libpq-fe.h>
 
 #include "db/UniProvider.h"
@@ -29,6 +29,9 @@ public:
     void Commit() override;
     void Rollback() override;
     PGconn* Handle() const { return FConn; }
+    // Batches that came in the binary format (all of this provider's cursors).
+    std::int64_t BinaryBatches() const { return FBinaryBatches; }
+    void CountBinaryBatch() { ++FBinaryBatches; }
     bool ReadsOnAnyThread() const override { return true; }
 
     // For the cursors: run a statement, raise the server's message on failure.
@@ -37,7 +40,7 @@ public:
     void CursorClosed(const std::string& name, unsigned transaction);
     // Read-ahead: one FETCH may be in flight on the connection at a time. Anything else
     // that uses the connection first settles it (its result goes to its cursor).
-    bool SendAhead(TPostgresCursor* cursor, const std::string& sql);
+    bool SendAhead(TPostgresCursor* cursor, const std::string& sql, bool binary);
     void ReceiveAhead(TPostgresCursor* cursor);
     void ForgetAhead(TPostgresCursor* cursor);
 
@@ -57,5 +60,6 @@ private:
     unsigned FTransactionSerial = 0;
     int FOwnTransactionCursors = 0;
     unsigned FCursorSerial = 0;
+    std::int64_t FBinaryBatches = 0;
     bool FPostSavepoint = false;  // StartTransaction found a transaction open
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 
 #include "base/Exception.h"
@@ -16,6 +17,7 @@
 #include "db/UniMetaData.h"
 #include "db/UniQuery.h"
 #include "db/UniScript.h"
+#include "db/ValueText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -365,4 +367,102 @@ TEST(PostgresProvider, LostConnectionEndsTheQuery) {
     EXPECT_TRUE(q.Eof());
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
     EXPECT_FALSE(c.Connected());
+}
+
+// An export's cursor reads its batches after the first in the binary format when every
+// column's type is one the layer decodes: each value must read as the text format gives
+// it (kind, number, text, bytes), edge values and NULLs included.
+TEST(PostgresProvider, BinaryBatchesReadAsTextOnes) {
+    TUniConnection c;
+    REQUIRE_POSTGRES(c);
+    c.Connect();
+    auto& p = static_cast<TPostgresUniProvider&>(static_cast<TGatedConnection&>(*c.Provider()).Inner());
+    const std::string sql =
+        "with v as (select i, i % 700 - 100 as k, case when i % 13 = 0 then null else i end as n"
+        " from generate_series(1, 3000) i)"
+        " select (case i % 3 when 0 then 32767 when 1 then -32768 else n - 1500 end)::int2 as a,"
+        " (case i % 3 when 0 then 2147483647 when 1 then -2147483648 else n * 7919 end)::int4 as b,"
+        " (case i % 3 when 0 then 9223372036854775807 when 1 then -9223372036854775808 else n::int8 * 1000000007 end)::int8 as c,"
+        " (n::int8 * 1000003 % 4294967296)::oid as d,"
+        " case i % 9 when 0 then 'NaN' when 1 then 'Infinity' when 2 then '-Infinity' when 3 then '-0'"
+        "  when 4 then 4.9e-324 when 5 then 1.7976931348623157e308"
+        "  else n * 1.5 * 10::float8 ^ (i % 45 - 22) end::float8 as e,"
+        " n % 2 = 0 as f, case when i % 3 = 0 then ''::bytea else decode(md5(n::text), 'hex') end as g,"
+        " ('nm' || n)::name as h, case when i % 5 = 0 then '' else 'héllo ' || n end as j, ('v' || n)::varchar(12) as k,"
+        " ('x' || n % 10)::char(5) as l, ('{\"k\": ' || n || '}')::json as m,"
+        " case k when 1 then '-infinity' when 2 then 'infinity' when 3 then '4713-11-24 BC' when 4 then '0001-12-31 BC'"
+        "  when 5 then '5874897-12-31' else date '2000-01-01' + (n - 1500) * 1601 end::date as o,"
+        " case k when 1 then '24:00:00' else time '00:00' + n * interval '28.800123 seconds' end::time as q,"
+        " case k when 1 then '-infinity' when 2 then 'infinity' when 3 then '4713-11-24 00:00:00 BC'"
+        "  when 4 then '0001-12-31 23:59:59.5 BC' when 5 then '294276-12-31 23:59:59.999999'"
+        "  when 6 then '1999-12-31 23:59:59.999999' when 7 then '2000-01-01 00:00:00.000001'"
+        "  else timestamp '2000-01-01' + (n - 1500) * interval '1 day' * 1601 + n * interval '1.000010 second'"
+        "  end::timestamp as r,"
+        " md5(n::text)::uuid as s from v order by i";
+    struct TValue {
+        int Kind = -1;
+        std::int64_t Integer = 0;
+        double Float = 0;
+        std::string Text, Bytes;
+        bool Null = false;
+        bool operator==(const TValue& o) const {
+            // -0 and 0 compare equal as doubles: their bits must match too.
+            return Kind == o.Kind && Integer == o.Integer && std::memcmp(&Float, &o.Float, sizeof Float) == 0 &&
+                   Text == o.Text && Bytes == o.Bytes && Null == o.Null;
+        }
+    };
+    auto read = [&](bool ahead, bool trim) {
+        TCursorOptions options;
+        options.ReadAhead = ahead;
+        options.TrimFixedChar = trim;
+        options.FetchRows = 50;
+        auto cursor = p.Execute(sql, options);
+        std::vector<std::vector<TValue>> rows;
+        int n = static_cast<int>(cursor->Fields().size());
+        while (cursor->Fetch()) {
+            auto& row = rows.emplace_back(n);
+            for (int i = 0; i < n; ++i) {
+                TValue& v = row[i];
+                TNativeValue native;
+                cursor->Native(i, native);
+                v.Kind = native.Kind;
+                if (native.Kind == TNativeValue::nvInteger) v.Integer = native.Integer;
+                if (native.Kind == TNativeValue::nvFloat) v.Float = native.Float;
+                if (native.Kind == TNativeValue::nvText) v.Text = std::string(native.Text);
+                // A float's text is FormatDouble's, as a threaded reader gives it: for a value
+                // whose shortest digits lie exactly halfway to the next double the server
+                // writes longer ones ("1.3199999999999999e+23" for 1.32e+23).
+                char number[kNumberTextSize];
+                bool formatted = native.Kind == TNativeValue::nvFloat && !ahead;
+                std::string text = formatted ? std::string(number, FormatDouble(native.Float, number))
+                                             : std::string(cursor->Text(i));
+                v.Text += "|" + text;
+                v.Bytes = formatted ? text : cursor->Bytes(i);
+                v.Null = cursor->IsNull(i);
+            }
+        }
+        return rows;
+    };
+    for (bool trim : {false, true}) {
+        auto text = read(false, trim);
+        std::int64_t before = p.BinaryBatches();
+        auto binary = read(true, trim);
+        EXPECT_GT(p.BinaryBatches(), before);
+        ASSERT_EQ(binary.size(), 3000u);
+        ASSERT_EQ(text.size(), binary.size());
+        for (size_t r = 0; r < text.size(); ++r)
+            for (size_t i = 0; i < text[r].size(); ++i)
+                ASSERT_TRUE(text[r][i] == binary[r][i])
+                    << "row " << r + 1 << " column " << i << ": \"" << binary[r][i].Text << "\" instead of \""
+                    << text[r][i].Text << "\", kinds " << binary[r][i].Kind << "/" << text[r][i].Kind;
+    }
+    // A column of a type read as text keeps the whole cursor in the text format.
+    std::int64_t before = p.BinaryBatches();
+    TCursorOptions options;
+    options.ReadAhead = true;
+    auto cursor = p.Execute("select i, i::numeric from generate_series(1, 3000) i", options);
+    int rows = 0;
+    while (cursor->Fetch()) ++rows;
+    EXPECT_EQ(rows, 3000);
+    EXPECT_EQ(p.BinaryBatches(), before);
 }
