@@ -297,8 +297,10 @@ private:
 
     // An export reads every row: the next batch is asked for before this one is used, so
     // the server produces it meanwhile, and batches grow (round trips cost more than rows)
-    // up to about kAheadBytes of text. When every column's binary form is decoded here,
-    // those batches come in it: the server skips its number and date output.
+    // up to a result of about kAheadBytes. A larger result, once freed, goes back to the
+    // system and the next one faults in fresh pages, which costs more than the round trips
+    // saved. When every column's binary form is decoded here, those batches come in it:
+    // the server skips its number and date output.
     void AskAhead(int asked) {
         if (!FAheadFormatChosen) {
             FAheadFormatChosen = true;
@@ -307,9 +309,10 @@ private:
                 if (!pgbinary::Decodable(PQftype(FResult, i))) FBinaryAhead = false;
         }
         static constexpr int kMaxAheadRows = 16384;
-        static constexpr std::size_t kAheadBytes = 8u << 20;
+        static constexpr std::size_t kAheadBytes = 512u << 10;
+        // libpq keeps a 16-byte entry per value and the value itself, ended and aligned.
         std::size_t rowBytes = 16;
-        for (int i = 0, n = PQnfields(FResult); i < n; ++i) rowBytes += static_cast<std::size_t>(PQgetlength(FResult, 0, i)) + 8;
+        for (int i = 0, n = PQnfields(FResult); i < n; ++i) rowBytes += static_cast<std::size_t>(PQgetlength(FResult, 0, i)) + 24;
         int next = asked;
         if (asked < kMaxAheadRows) {
             next = std::min(asked * 4, kMaxAheadRows);
