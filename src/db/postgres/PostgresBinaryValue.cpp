@@ -41,10 +41,37 @@ void Civil(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
     y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
 }
 
+// Days since 2000-01-01 to the calendar, for years 1600 to 9999 (what tables mostly
+// hold): Hinnant's steps in 32-bit unsigned arithmetic, from 1600-03-01.
+bool CivilNear(std::int64_t days, unsigned& y, unsigned& m, unsigned& d) {
+    constexpr std::int64_t k1600 = -146097;  // 1600-03-01 - 2000-03-01
+    std::int64_t z = days - 60 - k1600;         // 2000-03-01 is day 60
+    if (z < 0 || z >= 146097 * 21) return false;
+    const auto zu = static_cast<std::uint32_t>(z);
+    const std::uint32_t era = zu / 146097;
+    const std::uint32_t doe = zu - era * 146097;
+    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::uint32_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = 1600 + era * 400 + yoe + (m <= 2);
+    return y <= 9999;
+}
+
 // "YYYY-MM-DD" of days since 2000-01-01; the year for " BC" in bc.
 char* Date(char* out, std::int64_t days, bool& bc) {
+    unsigned yn, m, d;
+    if (CivilNear(days, yn, m, d)) {
+        bc = false;
+        out = Digits2(out, yn / 100);
+        out = Digits2(out, yn % 100);
+        *out++ = '-';
+        out = Digits2(out, m);
+        *out++ = '-';
+        return Digits2(out, d);
+    }
     std::int64_t y;
-    unsigned m, d;
     Civil(days + 10957, y, m, d);
     bc = y <= 0;
     out = Year(out, bc ? 1 - y : y);

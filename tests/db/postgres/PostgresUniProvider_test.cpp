@@ -398,7 +398,11 @@ TEST(PostgresProvider, BinaryBatchesReadAsTextOnes) {
         "  when 6 then '1999-12-31 23:59:59.999999' when 7 then '2000-01-01 00:00:00.000001'"
         "  else timestamp '2000-01-01' + (n - 1500) * interval '1 day' * 1601 + n * interval '1.000010 second'"
         "  end::timestamp as r,"
-        " md5(n::text)::uuid as s from v order by i";
+        " md5(n::text)::uuid as s,"
+        // Day by day across the ends of the years 1600 to 9999 and the century leap days.
+        " case i % 3 when 0 then date '1599-12-01' + i when 1 then date '9999-10-01' + i"
+        "  else date '1699-12-01' + i * 37 end as t"
+        " from v order by i";
     struct TValue {
         int Kind = -1;
         std::int64_t Integer = 0;
