@@ -125,11 +125,17 @@ void TOpcPackageWriter::WritePart(const std::string& partName, const std::string
 
 void TOpcPackageWriter::CopyPart(const std::string& partName, const std::string& contentType, TZipReader& source,
                                  const TZipEntry& entry) {
+    WriteRawPart(partName, contentType, entry.Method, entry.Crc, entry.CompressedSize, entry.UncompressedSize,
+                 [&](const TXLSZipArchive::TRawSink& sink) { source.CopyRaw(entry, sink); });
+}
+
+void TOpcPackageWriter::WriteRawPart(const std::string& partName, const std::string& contentType, std::uint16_t method,
+                                     std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size,
+                                     const std::function<void(const TXLSZipArchive::TRawSink&)>& copy) {
     if (!FOpen) throw Exception("OPC Workbook is not open.");
     if (FPart) EndPart();
     if (!contentType.empty()) AddOverride(partName, contentType);
-    FZip.WriteRawEntry(partName, entry.Method, entry.Crc, entry.CompressedSize, entry.UncompressedSize,
-                       [&](const TXLSZipArchive::TRawSink& sink) { source.CopyRaw(entry, sink); });
+    FZip.WriteRawEntry(partName, method, crc, compressedSize, size, copy);
 }
 
 void TOpcPackageWriter::Close() {

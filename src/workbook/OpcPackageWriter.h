@@ -2,6 +2,8 @@
 // The package layer of the .xlsx writer: parts, relationship ids and content
 // types. Parts are streamed into the zip one after the other; the content
 // types and the relationship parts are written by Close.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,10 @@ public:
     // CRC and sizes), checked on the way, never held whole.
     void CopyPart(const std::string& partName, const std::string& contentType, TZipReader& source,
                   const TZipEntry& entry);
+    // A part whose compressed bytes exist already (deflated ahead): copy hands them to the sink.
+    void WriteRawPart(const std::string& partName, const std::string& contentType, std::uint16_t method,
+                      std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size,
+                      const std::function<void(const TXLSZipArchive::TRawSink& sink)>& copy);
 
     // Folder-relative target of targetPart seen from source's folder.
     static std::string RelativeTarget(const std::string& source, const std::string& targetPart);

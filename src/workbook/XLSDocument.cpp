@@ -140,7 +140,7 @@ bool TXLSDocument::IsWholeWorkbook(const std::string& fileName) {
 
 void TXLSDocument::BeginStreamedWrite() {
     if (FBIFF) throw Exception("Only .xlsx files are written while they fill");
-    if (!FStreamer) FStreamer = std::make_unique<TXLSXStreamWriter>(Filename);
+    if (!FStreamer) FStreamer = std::make_unique<TXLSXStreamWriter>(Filename, &Manager().SST);
 }
 
 void TXLSDocument::StreamRows(TXLSWorksheet& sheet, std::size_t columns) {

@@ -180,7 +180,11 @@ void TXLSWriteXLSX::Write(TXc12Manager& model, TXLSZipArchive& zip) {
     }
     if (!model.SST.Empty()) {
         pkg.AddRelationship(xlsx::kWorkbookPart, "xl/sharedStrings.xml", xlsx::kRelSharedStrings);
-        WriteSharedStrings(pkg, model.SST);
+        if (FSharedStrings.Copy)
+            pkg.WriteRawPart("xl/sharedStrings.xml", xlsx::kCtSharedStrings, 8, FSharedStrings.Crc,
+                             FSharedStrings.CompressedSize, FSharedStrings.Size, FSharedStrings.Copy);
+        else
+            WriteSharedStrings(pkg, model.SST);
     }
     bool ownTheme = !model.HasKeptTheme();
     if (ownTheme) pkg.AddRelationship(xlsx::kWorkbookPart, "xl/theme/theme1.xml", xlsx::kRelTheme);
@@ -633,11 +637,17 @@ std::string WithFullCalcOnLoad(const std::string& afterSheets) {
 
 void TXLSWriteXLSX::WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSST& sst) {
     TXmlWriter& w = pkg.BeginPart("xl/sharedStrings.xml", xlsx::kCtSharedStrings);
-    w.StartElement("sst", TXmlAttributes().Add("xmlns", xlsx::kNsMain).AddInt("count", sst.Count()));
+    WriteSharedStringsStart(w, sst);
     WriteSharedStringItems(w, sst, 0, sst.Count());
-    w.EndElement("sst");
+    WriteSharedStringsEnd(w);
     pkg.EndPart();
 }
+
+void TXLSWriteXLSX::WriteSharedStringsStart(TXmlWriter& w, const TXc12DataSST& sst) {
+    w.StartElement("sst", TXmlAttributes().Add("xmlns", xlsx::kNsMain).AddInt("count", sst.Count()));
+}
+
+void TXLSWriteXLSX::WriteSharedStringsEnd(TXmlWriter& w) { w.EndElement("sst"); }
 
 void TXLSWriteXLSX::WriteSharedStringItems(TXmlWriter& w, const TXc12DataSST& sst, std::uint32_t first, std::uint32_t last) {
     // Nothing between the tags inside "si" and "r": streaming readers (exceljs) take a

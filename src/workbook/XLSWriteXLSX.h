@@ -7,6 +7,7 @@
 // worksheets, xl/sharedStrings.xml (when the table has entries),
 // xl/workbook.xml, xl/theme/theme1.xml (unless the model kept a theme), the
 // kept parts, [Content_Types].xml, the relationship parts.
+#include <functional>
 #include <map>
 #include <string>
 
@@ -31,8 +32,21 @@ public:
     static void WriteSheetStart(TXmlWriter& w, const TXc12DataWorksheet& sheet);
     static void WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells);
     static void WriteSheetEnd(TXmlWriter& w, const TXc12DataWorksheet& sheet);
-    // The si elements of slots first to last - 1 of the shared-string part.
+    // The shared-string part after its declaration: the sst tag with the count, the si
+    // elements of slots first to last - 1, and its end tag.
+    static void WriteSharedStringsStart(TXmlWriter& w, const TXc12DataSST& sst);
     static void WriteSharedStringItems(TXmlWriter& w, const TXc12DataSST& sst, std::uint32_t first, std::uint32_t last);
+    static void WriteSharedStringsEnd(TXmlWriter& w);
+
+    // A part deflated beforehand: its CRC and sizes, and copy hands its compressed bytes on.
+    struct TRawPart {
+        std::uint32_t Crc = 0;
+        std::uint64_t CompressedSize = 0, Size = 0;
+        std::function<void(const TXLSZipArchive::TRawSink& sink)> Copy;
+    };
+    // The shared-string part as it was deflated while the sheets were written ahead; Write
+    // puts it in its place instead of writing it from the table.
+    void SetSharedStringsPart(TRawPart part) { FSharedStrings = std::move(part); }
 
 private:
     void WriteCore(TOpcPackageWriter& pkg, const TXc12Manager& model);
@@ -42,6 +56,7 @@ private:
     void WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& model, const std::vector<std::string>& sheetIds,
                        const std::map<std::string, std::string>& keptIds);
     void WriteTheme(TOpcPackageWriter& pkg);
+    TRawPart FSharedStrings;
 };
 
 // Rewrites r:id="old" references of raw XML to the ids the writer gave.

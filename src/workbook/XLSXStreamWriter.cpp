@@ -1,6 +1,12 @@
 #include "workbook/XLSXStreamWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/WorkPulse.h"
 #include "base/Exception.h"
@@ -22,10 +28,16 @@ void WaitPulsing(std::condition_variable& cond, std::unique_lock<std::mutex>& lo
 }
 }  // namespace
 
-TXLSXStreamWriter::TXLSXStreamWriter(const std::string& path)
-    : FOut(path, 0666), FFile(FOut.Fd(), path), FZip(FFile), FThread([this] { Run(); }) {}
+TXLSXStreamWriter::TXLSXStreamWriter(const std::string& path, const TXc12DataSST* sst)
+    : FOut(path, 0666), FFile(FOut.Fd(), path), FZip(FFile), FSst(sst), FThread([this] { Run(); }) {}
 
-TXLSXStreamWriter::~TXLSXStreamWriter() { Stop(); }
+TXLSXStreamWriter::~TXLSXStreamWriter() {
+    Stop();
+    FSstXml.reset();
+    FSstZip.reset();
+    FSstFile.reset();
+    if (FSstFd >= 0) ::close(FSstFd);
+}
 
 void TXLSXStreamWriter::Stop() {
     {
@@ -38,7 +50,7 @@ void TXLSXStreamWriter::Stop() {
 
 void TXLSXStreamWriter::Run() {
     for (;;) {
-        std::unique_ptr<TXLSCellMMU> job;
+        TJob job;
         bool failed;
         {
             std::unique_lock<std::mutex> lock(FMutex);
@@ -51,18 +63,21 @@ void TXLSXStreamWriter::Run() {
         }
         FCond.notify_all();
         try {
-            if (!failed) TXLSWriteXLSX::WriteSheetRows(*FXml, *job);
+            if (!failed && job.Rows) TXLSWriteXLSX::WriteSheetRows(*FXml, *job.Rows);
         } catch (...) {
             std::lock_guard<std::mutex> lock(FMutex);
             if (!FError) FError = std::current_exception();
         }
+        if (!job.Texts.empty()) WriteTexts(job.Texts);
         // Emptied here, off the filling thread, and handed back: the sheet fills memory
         // that is touched already instead of fresh pages.
-        job->Recycle();
+        if (job.Rows) job.Rows->Recycle();
+        job.Texts.clear();
         {
             std::lock_guard<std::mutex> lock(FMutex);
             FBusy = false;
-            if (FSpare.size() < kMaxJobs) FSpare.push_back(std::move(job));
+            if (job.Rows && FSpare.size() < kMaxJobs) FSpare.push_back(std::move(job.Rows));
+            if (FSpareTexts.size() < kMaxJobs) FSpareTexts.push_back(std::move(job.Texts));
         }
         FCond.notify_all();
     }
@@ -106,21 +121,131 @@ void TXLSXStreamWriter::Stream(TXc12DataWorksheet& sheet, std::size_t columns) {
         Fail();
         return;
     }
+    if (!FSstStarted) BeginSharedStrings();
     std::unique_lock<std::mutex> lock(FMutex);
     WaitPulsing(FCond, lock, [this] { return FJobs.size() < kMaxJobs || FError; });
     if (FError) return;
-    std::unique_ptr<TXLSCellMMU> rows;
+    TJob job;
     if (!FSpare.empty()) {
-        rows = std::move(FSpare.back());
+        job.Rows = std::move(FSpare.back());
         FSpare.pop_back();
     } else {
-        rows = std::make_unique<TXLSCellMMU>();
-        rows->Recycle();
+        job.Rows = std::make_unique<TXLSCellMMU>();
+        job.Rows->Recycle();
     }
-    rows->Swap(sheet.Cells);
-    FJobs.push_back(std::move(rows));
+    if (!FSpareTexts.empty()) {
+        job.Texts = std::move(FSpareTexts.back());
+        FSpareTexts.pop_back();
+    }
+    lock.unlock();
+    // The table is this thread's: its new slots are read here, their texts (which stay
+    // where they are while the table only grows) there.
+    if (FSstAhead && !TakeNewTexts(job.Texts)) {
+        FSstAhead = false;
+        job.Texts.clear();
+    }
+    job.Rows->Swap(sheet.Cells);
+    lock.lock();
+    FJobs.push_back(std::move(job));
     lock.unlock();
     FCond.notify_all();
+}
+
+void TXLSXStreamWriter::BeginSharedStrings() {
+    FSstStarted = true;
+    if (!FSst) return;
+    try {
+        // A file of its own, never named, in the target's folder: on disk (not in memory)
+        // where the target is, gone with the descriptor.
+        std::string target = FOut.TargetPath();
+        std::size_t slash = target.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+        FSstFd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (FSstFd < 0) return;
+        FSstFile = std::make_unique<TXLSFileStream>(FSstFd, target);
+        FSstFile->NoWriteBehind();
+        FSstZip = std::make_unique<TXLSZipArchive>(*FSstFile, 1);
+        // Room for the declaration and the sst tag with its count, and the blocks' own bytes.
+        FSstZip->BeginEntry("xl/sharedStrings.xml", 256);
+        FSstXml = std::make_unique<TXmlWriter>(*FSstZip);
+        FSstFreed = FSst->Freed();
+        FSstAhead = true;
+    } catch (...) {
+        FSstXml.reset();
+        FSstZip.reset();
+        FSstFile.reset();
+    }
+}
+
+bool TXLSXStreamWriter::TakeNewTexts(std::vector<std::string_view>& texts) {
+    const TXc12DataSST& sst = *FSst;
+    if (FSstBroken || sst.Freed() != FSstFreed || sst.Count() < FSstTaken) return false;
+    std::uint32_t count = sst.Count();
+    texts.reserve(texts.size() + (count - FSstTaken));
+    for (std::uint32_t i = FSstTaken; i < count; ++i) {
+        if (sst.RichXml(i)) return false;  // written from its kept XML: the usual way
+        texts.push_back(sst.TextAt(i));
+    }
+    FSstTaken = count;
+    return true;
+}
+
+void TXLSXStreamWriter::WriteTexts(const std::vector<std::string_view>& texts) {
+    if (FSstBroken) return;
+    try {
+        for (std::string_view t : texts) FSstXml->SharedStringItem(t);
+    } catch (...) {
+        FSstBroken = true;  // the part is written at the end instead
+    }
+}
+
+bool TXLSXStreamWriter::EndSharedStrings(const TXc12DataSST& sst, TXLSWriteXLSX::TRawPart& part) {
+    if (!FSstAhead || &sst != FSst || sst.Empty()) return false;
+    try {
+        Drain();
+        // The thread is idle: the texts added since the last piece are written here.
+        std::vector<std::string_view> rest;
+        if (!TakeNewTexts(rest)) return false;
+        WriteTexts(rest);
+        if (FSstBroken) return false;
+        TXLSWriteXLSX::WriteSharedStringsEnd(*FSstXml);
+        FSstXml->Flush();
+        FSstXml.reset();
+        std::string start;
+        FSstZip->BeginCapture(start);
+        {
+            TXmlWriter w(*FSstZip);
+            w.Declaration();
+            TXLSWriteXLSX::WriteSharedStringsStart(w, sst);
+            w.Flush();
+        }
+        FSstZip->EndCapture();
+        FSstZip->EndEntryWithPrefix(start);
+        FSstFile->Flush();
+        TXLSZipArchive::TEntryData d = FSstZip->EntryData("xl/sharedStrings.xml");
+        part.Crc = d.Crc;
+        part.CompressedSize = d.CompressedSize;
+        part.Size = d.Size;
+        const int fd = FSstFd;
+        const std::string& name = FFile.Path();
+        part.Copy = [fd, d, &name](const TXLSZipArchive::TRawSink& sink) {
+            std::vector<char> buf(std::min<std::uint64_t>(d.CompressedSize, 1 << 20));
+            for (std::uint64_t done = 0; done < d.CompressedSize;) {
+                std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), d.CompressedSize - done));
+                ssize_t n = ::pread(fd, buf.data(), want, static_cast<off_t>(d.Offset + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    int err = n < 0 ? errno : EIO;
+                    throw EInOutError("Can not write file \"" + name + "\". " + std::strerror(err), err);
+                }
+                sink(buf.data(), static_cast<std::size_t>(n));
+                done += static_cast<std::uint64_t>(n);
+            }
+        };
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void TXLSXStreamWriter::EndSheet() {
@@ -129,10 +254,11 @@ void TXLSXStreamWriter::EndSheet() {
     FSheet = nullptr;
     try {
         if (sheet.Cells.HasCells() && !Failed()) {
-            auto rows = std::make_unique<TXLSCellMMU>();
-            rows->Swap(sheet.Cells);
+            TJob job;
+            job.Rows = std::make_unique<TXLSCellMMU>();
+            job.Rows->Swap(sheet.Cells);
             std::lock_guard<std::mutex> lock(FMutex);
-            FJobs.push_back(std::move(rows));
+            FJobs.push_back(std::move(job));
         }
         FCond.notify_all();
         Drain();
@@ -161,6 +287,8 @@ void TXLSXStreamWriter::Finish(TXc12Manager& model) {
         if (FError) std::rethrow_exception(FError);
     }
     TXLSWriteXLSX writer;
+    TXLSWriteXLSX::TRawPart sst;
+    if (EndSharedStrings(model.SST, sst)) writer.SetSharedStringsPart(std::move(sst));
     writer.Write(model, FZip);
     FZip.Close();
     FFile.Close();

@@ -60,7 +60,7 @@ void TXLSFileStream::WriteOut(const char* p, std::size_t size) {
     FPos += size;
     // The file is synced when it is complete; the disk starts on what is written by now,
     // so that the sync at the end waits for the last part only, not for the whole file.
-    if (FPos - FSyncFrom >= kWriteBehind) {
+    if (FWriteBehind && FPos - FSyncFrom >= kWriteBehind) {
         ::sync_file_range(FFd, static_cast<off_t>(FSyncFrom), static_cast<off_t>(FPos - FSyncFrom), SYNC_FILE_RANGE_WRITE);
         FSyncFrom = FPos;
     }
@@ -508,6 +508,20 @@ void TXLSZipArchive::EndEntryWithPrefix(const std::string& prefix) {
     if (e.Size > kMax32 || e.CompSize > kMax32)
         throw Exception("The part \"" + e.Name + "\" is too large for a zip archive (over 4 GB)");
     WriteLocalHeader(e, false);
+}
+
+TXLSZipArchive::TEntryData TXLSZipArchive::EntryData(const std::string& name) const {
+    std::string n = ZipName(name);
+    for (const TEntry& e : FEntries) {
+        if (e.Name != n || (FInEntry && &e == &FEntries.back())) continue;
+        TEntryData d;
+        d.Offset = e.Offset + 30 + e.Name.size();
+        d.CompressedSize = e.CompSize;
+        d.Size = e.Size;
+        d.Crc = e.Crc;
+        return d;
+    }
+    throw Exception("No ended entry \"" + name + "\" in Zip");
 }
 
 void TXLSZipArchive::ListEntry(const std::string& name) {

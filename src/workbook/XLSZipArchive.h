@@ -29,6 +29,8 @@ public:
     void Flush();
     void Close();
     const std::string& Path() const { return FPath; }
+    // A scratch file read back soon and then dropped: the disk is not asked to write it.
+    void NoWriteBehind() { FWriteBehind = false; }
 
 private:
     [[noreturn]] void Fail(const char* what, int err) const;
@@ -37,6 +39,7 @@ private:
     int FFd = -1;
     std::uint64_t FPos = 0;       // file offset of FBuf[0]
     std::uint64_t FSyncFrom = 0;  // start of what the disk was not yet asked to write
+    bool FWriteBehind = true;
     std::vector<char> FBuf;
 };
 
@@ -79,6 +82,12 @@ public:
     void ListEntry(const std::string& name);
     // Whether an entry of that name (ignoring case) was begun.
     bool HasEntry(const std::string& name) const;
+    // Where the compressed data of an ended entry lies in the stream, with its CRC and sizes.
+    struct TEntryData {
+        std::uint64_t Offset = 0, CompressedSize = 0, Size = 0;
+        std::uint32_t Crc = 0;
+    };
+    TEntryData EntryData(const std::string& name) const;
     // Bytes written to the current buffer go to text instead of the deflate workers
     // until EndCapture (the prefix above is made with the same serializer).
     void BeginCapture(std::string& text);

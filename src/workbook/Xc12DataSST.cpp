@@ -54,6 +54,7 @@ void TXc12DataSST::FreeChunks() {
 }
 
 void TXc12DataSST::Clear() {
+    FFreed += FEntries.size() + 1;
     FEntries.clear();
     FEntries.shrink_to_fit();
     FUsed = 0;
@@ -307,6 +308,7 @@ void TXc12DataSST::Release(std::uint32_t index) {
         return;
     }
     // Last reference gone: free the entry.
+    ++FFreed;
     HashRemove(index);
     FRich.erase(index);
     FBiffRich.erase(index);

@@ -71,6 +71,9 @@ public:
     std::uint32_t Count() const { return static_cast<std::uint32_t>(FEntries.size()); }
     // Number of entries that are not holes.
     std::uint32_t UsedCount() const { return FUsed; }
+    // Entries freed so far (Release to no reference, Clear): while it stays the same the
+    // table only grows, and a slot keeps its text (a writer that wrote slots ahead relies on it).
+    std::uint64_t Freed() const { return FFreed; }
     bool Empty() const { return FEntries.empty(); }
 
     // Text of a slot (empty for a hole); "Index out of range" outside the table.
@@ -123,6 +126,7 @@ private:
 
     std::vector<TEntry, TMappedAllocator<TEntry>> FEntries;
     std::uint32_t FUsed = 0;
+    std::uint64_t FFreed = 0;
     std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<std::uint32_t>> FHoles;
     // Open addressing, linear probing: (hash << 32) | (slot + 1); 0 = empty.
     // The table doubles at half load so a lookup stays constant time however

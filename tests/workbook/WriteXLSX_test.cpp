@@ -538,6 +538,54 @@ TEST_F(XlsxWriterTest, FileSystemErrorsAreRaised) {
     }
 }
 
+// A new file written while it fills writes its shared strings ahead too, while the table
+// only grows; a text freed on the way (its slot may then hold another) sends the part back
+// to being written from the table at the end. Either way the package holds the same parts
+// with the same bytes as the workbook written at the end; the part written ahead starts
+// with the stored block of its declaration and count.
+TEST_F(XlsxWriterTest, SharedStringsWrittenAheadAreTheSameBytes) {
+    const std::string odd[] = {"", " lead", "trail ", "a&b<c>\"'", "_x0041_", "\xC3\xB1and\xC3\xBA \xE2\x82\xAC",
+                               "\x01ctl", "line\nbreak\r", std::string(1500, 'y'), "bad \xFF byte"};
+    for (bool freeOne : {false, true}) {
+        for (bool stream : {false, true}) {
+            TXLSDocument doc;
+            doc.Filename = Dir.File(std::string(freeOne ? "freed" : "grows") + (stream ? "-stream" : "-whole") + ".xlsx");
+            if (stream) doc.BeginStreamedWrite();
+            TXLSWorksheet& sheet = doc.Items(0);
+            for (std::uint32_t r = 0; r < 3000; ++r) {
+                sheet.SetAsString(0, r, "unique " + std::to_string(r));
+                sheet.SetAsString(1, r, "pooled " + std::to_string(r % 37));
+                sheet.SetAsString(2, r, odd[r % std::size(odd)] + (r % 3 ? "" : std::to_string(r)));
+                sheet.SetAsFloat(3, r, r * 0.5);
+                // A cell overwritten before its rows are handed over frees its text.
+                if (freeOne && r == 2100) sheet.SetAsFloat(0, 2050, 1);
+                if (stream && r % 500 == 499) doc.StreamRows(sheet, 4);
+            }
+            doc.Write();
+        }
+        std::string out;
+        ASSERT_EQ(RunPython(R"PY(
+import sys, struct, zipfile
+a, b = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2])
+assert a.namelist() == b.namelist(), (a.namelist(), b.namelist())
+for n in a.namelist():
+    assert a.read(n) == b.read(n), n
+i = b.getinfo('xl/sharedStrings.xml')
+raw = open(sys.argv[2], 'rb').read()
+at = i.header_offset + 30 + sum(struct.unpack('<HH', raw[i.header_offset + 26:i.header_offset + 30]))
+print(a.read('xl/sharedStrings.xml').count(b'<si>'), 'stored start' if raw[at] & 7 == 0 else 'deflated start')
+)PY",
+                            {Dir.File(std::string(freeOne ? "freed" : "grows") + "-whole.xlsx"),
+                             Dir.File(std::string(freeOne ? "freed" : "grows") + "-stream.xlsx")},
+                            &out),
+                  0)
+            << out;
+        // 3000 unique texts, 37 pooled, the odd ones with and without their numbers; the
+        // freed one's slot went to the next new text.
+        EXPECT_EQ(out, freeOne ? "4046 deflated start\n" : "4047 stored start\n");
+    }
+}
+
 TEST_F(XlsxWriterTest, WorkbookWithoutSheetsIsRefused) {
     TXLSDocument doc;
     doc.Filename = Dir.File("none.xlsx");
