@@ -140,10 +140,12 @@ void TXLSXStreamWriter::Stream(TXc12DataWorksheet& sheet, std::size_t columns) {
     lock.unlock();
     // The table is this thread's: its new slots are read here, their texts (which stay
     // where they are while the table only grows) there.
-    if (FSstAhead && !TakeNewTexts(job.Texts)) {
-        FSstAhead = false;
-        job.Texts.clear();
+    try {
+        if (FSstAhead && !TakeNewTexts(job.Texts)) FSstAhead = false;
+    } catch (...) {
+        FSstAhead = false;  // the part is written at the end instead
     }
+    if (!FSstAhead) job.Texts.clear();
     job.Rows->Swap(sheet.Cells);
     lock.lock();
     FJobs.push_back(std::move(job));
@@ -179,7 +181,9 @@ void TXLSXStreamWriter::BeginSharedStrings() {
 
 bool TXLSXStreamWriter::TakeNewTexts(std::vector<std::string_view>& texts) {
     const TXc12DataSST& sst = *FSst;
-    if (FSstBroken || sst.Freed() != FSstFreed || sst.Count() < FSstTaken) return false;
+    // A hole (even one made before) may take a new text later: the usual way then.
+    if (FSstBroken || sst.Freed() != FSstFreed || sst.UsedCount() != sst.Count() || sst.Count() < FSstTaken)
+        return false;
     std::uint32_t count = sst.Count();
     texts.reserve(texts.size() + (count - FSstTaken));
     for (std::uint32_t i = FSstTaken; i < count; ++i) {

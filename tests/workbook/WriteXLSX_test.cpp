@@ -539,17 +539,29 @@ TEST_F(XlsxWriterTest, FileSystemErrorsAreRaised) {
 }
 
 // A new file written while it fills writes its shared strings ahead too, while the table
-// only grows; a text freed on the way (its slot may then hold another) sends the part back
-// to being written from the table at the end. Either way the package holds the same parts
-// with the same bytes as the workbook written at the end; the part written ahead starts
-// with the stored block of its declaration and count.
+// only grows; a text freed on the way, or a hole left before (either slot may take another
+// text later), sends the part back to being written from the table at the end. Either way
+// the package holds the same parts with the same bytes as the workbook written at the end;
+// the part written ahead starts with the stored block of its declaration and count.
 TEST_F(XlsxWriterTest, SharedStringsWrittenAheadAreTheSameBytes) {
     const std::string odd[] = {"", " lead", "trail ", "a&b<c>\"'", "_x0041_", "\xC3\xB1and\xC3\xBA \xE2\x82\xAC",
                                "\x01ctl", "line\nbreak\r", std::string(1500, 'y'), "bad \xFF byte"};
-    for (bool freeOne : {false, true}) {
+    struct TCase {
+        const char* Name;
+        std::uint32_t FreeAt, FreedCell;  // the row at which a cell's text is freed (0: none)
+        const char* Expected;
+    };
+    // 3000 unique texts, 37 pooled, the odd ones with and without their numbers; a freed
+    // text's slot goes to the next new text.
+    const TCase cases[] = {
+        {"grows", 0, 0, "4047 stored start\n"},
+        {"freed", 2100, 2050, "4046 deflated start\n"},       // within a piece not yet handed over
+        {"hole", 499, 10, "4046 deflated start\n"},           // just before the first piece goes
+    };
+    for (const TCase& c : cases) {
         for (bool stream : {false, true}) {
             TXLSDocument doc;
-            doc.Filename = Dir.File(std::string(freeOne ? "freed" : "grows") + (stream ? "-stream" : "-whole") + ".xlsx");
+            doc.Filename = Dir.File(std::string(c.Name) + (stream ? "-stream" : "-whole") + ".xlsx");
             if (stream) doc.BeginStreamedWrite();
             TXLSWorksheet& sheet = doc.Items(0);
             for (std::uint32_t r = 0; r < 3000; ++r) {
@@ -557,8 +569,7 @@ TEST_F(XlsxWriterTest, SharedStringsWrittenAheadAreTheSameBytes) {
                 sheet.SetAsString(1, r, "pooled " + std::to_string(r % 37));
                 sheet.SetAsString(2, r, odd[r % std::size(odd)] + (r % 3 ? "" : std::to_string(r)));
                 sheet.SetAsFloat(3, r, r * 0.5);
-                // A cell overwritten before its rows are handed over frees its text.
-                if (freeOne && r == 2100) sheet.SetAsFloat(0, 2050, 1);
+                if (c.FreeAt && r == c.FreeAt) sheet.SetAsFloat(0, c.FreedCell, 1);
                 if (stream && r % 500 == 499) doc.StreamRows(sheet, 4);
             }
             doc.Write();
@@ -575,14 +586,11 @@ raw = open(sys.argv[2], 'rb').read()
 at = i.header_offset + 30 + sum(struct.unpack('<HH', raw[i.header_offset + 26:i.header_offset + 30]))
 print(a.read('xl/sharedStrings.xml').count(b'<si>'), 'stored start' if raw[at] & 7 == 0 else 'deflated start')
 )PY",
-                            {Dir.File(std::string(freeOne ? "freed" : "grows") + "-whole.xlsx"),
-                             Dir.File(std::string(freeOne ? "freed" : "grows") + "-stream.xlsx")},
+                            {Dir.File(std::string(c.Name) + "-whole.xlsx"), Dir.File(std::string(c.Name) + "-stream.xlsx")},
                             &out),
                   0)
-            << out;
-        // 3000 unique texts, 37 pooled, the odd ones with and without their numbers; the
-        // freed one's slot went to the next new text.
-        EXPECT_EQ(out, freeOne ? "4046 deflated start\n" : "4047 stored start\n");
+            << c.Name << ": " << out;
+        EXPECT_EQ(out, c.Expected) << c.Name;
     }
 }
 
