@@ -196,7 +196,9 @@ void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, 
     constexpr std::size_t kGroup = 16;
     std::uint32_t hashes[kGroup];
     bool append[kGroup] = {};
-    const TEntry* found[kGroup];
+    // The slot each text's probe stopped at; an index, since adding a text may move the entries.
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::uint32_t found[kGroup];
     while (count > 0) {
         std::size_t n = count < kGroup ? count : kGroup;
         if (columns)
@@ -212,24 +214,37 @@ void TXc12DataSST::AddStrings(const std::string_view* texts, std::size_t count, 
         // The probe goes on past slots of other hashes (a text that is not in its home
         // slot), so a displaced entry is brought in as well.
         for (std::size_t k = 0; k < n; ++k) {
-            found[k] = nullptr;
+            found[k] = kNone;
             if (append[k]) continue;
             for (std::size_t i = hashes[k] & mask;; i = (i + 1) & mask) {
                 std::uint64_t v = FHash[i];
                 if (v == 0) break;
                 if (static_cast<std::uint32_t>(v >> 32) == hashes[k]) {
-                    found[k] = &FEntries[static_cast<std::uint32_t>(v) - 1];
-                    __builtin_prefetch(found[k]);
+                    found[k] = static_cast<std::uint32_t>(v) - 1;
+                    __builtin_prefetch(&FEntries[found[k]]);
                     break;
                 }
             }
         }
         for (std::size_t k = 0; k < n; ++k)
-            if (found[k]) __builtin_prefetch(found[k]->Text);
+            if (found[k] != kNone) __builtin_prefetch(FEntries[found[k]].Text);
         for (std::size_t k = 0; k < n; ++k) {
             if (append[k]) {
                 indexes[k] = NewSlot(texts[k], 1, true);
-            } else if (columns) {
+                continue;
+            }
+            // Most probes stopped at the text itself: a hit without probing again. (A text
+            // added earlier in this group, or behind another of the same hash, is looked up.)
+            if (found[k] != kNone) {
+                TEntry& e = FEntries[found[k]];
+                if (e.Len == texts[k].size() && std::memcmp(e.Text, texts[k].data(), e.Len) == 0) {
+                    ++e.Refs;
+                    indexes[k] = found[k];
+                    if (columns) Counted(columns[k], false);
+                    continue;
+                }
+            }
+            if (columns) {
                 bool isNew;
                 indexes[k] = AddHashed(texts[k], hashes[k], &isNew);
                 Counted(columns[k], isNew);
