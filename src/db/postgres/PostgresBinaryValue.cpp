@@ -131,6 +131,7 @@ bool Decodable(unsigned oid) {
     case 1082:  // date
     case 1083:  // time
     case 1114:  // timestamp
+    case 1700:  // numeric
     case 2950:  // uuid
         return true;
     default:
@@ -184,6 +185,54 @@ std::size_t UuidText(const char* bytes, char* out) {
         *p++ = kDigits[b & 15];
     }
     return static_cast<std::size_t>(p - out);
+}
+
+void NumericText(const char* value, std::size_t size, std::string& out) {
+    out.clear();
+    if (size < 8) return;
+    const int count = Int16(value), weight = Int16(value + 2), scale = static_cast<std::uint16_t>(Int16(value + 6));
+    const auto sign = static_cast<std::uint16_t>(Int16(value + 4));
+    if (sign == 0xC000) {
+        out = "NaN";
+        return;
+    }
+    if (sign == 0xD000) {
+        out = "Infinity";
+        return;
+    }
+    if (sign == 0xF000) {
+        out = "-Infinity";
+        return;
+    }
+    if (count < 0 || size < 8 + 2 * static_cast<std::size_t>(count)) return;
+    auto digit = [&](int d) { return d >= 0 && d < count ? static_cast<unsigned>(Int16(value + 8 + 2 * d)) : 0u; };
+    if (sign == 0x4000) out += '-';
+    int d = 0;
+    if (weight < 0) {
+        d = weight + 1;
+        out += '0';
+    } else {
+        for (; d <= weight; ++d) {
+            unsigned group = digit(d);
+            char four[4] = {static_cast<char>('0' + group / 1000), static_cast<char>('0' + group / 100 % 10),
+                            static_cast<char>('0' + group / 10 % 10), static_cast<char>('0' + group % 10)};
+            int from = 0;
+            if (d == 0)  // no leading zeros in the first group
+                while (from < 3 && four[from] == '0') ++from;
+            out.append(four + from, static_cast<std::size_t>(4 - from));
+        }
+    }
+    if (scale > 0) {
+        out += '.';
+        std::size_t end = out.size() + scale;
+        for (int i = 0; i < scale; ++d, i += 4) {
+            unsigned group = digit(d);
+            char four[4] = {static_cast<char>('0' + group / 1000), static_cast<char>('0' + group / 100 % 10),
+                            static_cast<char>('0' + group / 10 % 10), static_cast<char>('0' + group % 10)};
+            out.append(four, 4);
+        }
+        out.resize(end);
+    }
 }
 
 }  // namespace pgbinary

@@ -6,6 +6,7 @@
 // its number and date output, the client the parsing of numbers.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pgbinary {
@@ -41,5 +42,8 @@ std::size_t TimestampText(std::int64_t micros, char* out);
 std::size_t TimeText(std::int64_t micros, char* out);
 // uuid: 16 bytes -> "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx".
 std::size_t UuidText(const char* bytes, char* out);
+// numeric: digit count, weight, sign and display scale, then base-10000 digits ->
+// "-123.4500" with every digit of the scale, "NaN", "Infinity", "-Infinity".
+void NumericText(const char* value, std::size_t size, std::string& out);
 
 }  // namespace pgbinary

@@ -264,6 +264,9 @@ private:
             return {out, pgbinary::TimestampText(pgbinary::Int64(v), out)};
         case 2950:
             return {out, pgbinary::UuidText(v, out)};
+        case 1700:
+            pgbinary::NumericText(v, n, slot.Buffer);
+            return slot.Buffer;
         }
         // Texts: the same bytes in both formats.
         if (slot.Conversion == cvTrim)

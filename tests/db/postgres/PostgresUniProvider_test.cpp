@@ -401,7 +401,11 @@ TEST(PostgresProvider, BinaryBatchesReadAsTextOnes) {
         " md5(n::text)::uuid as s,"
         // Day by day across the ends of the years 1600 to 9999 and the century leap days.
         " case i % 3 when 0 then date '1599-12-01' + i when 1 then date '9999-10-01' + i"
-        "  else date '1699-12-01' + i * 37 end as t"
+        "  else date '1699-12-01' + i * 37 end as t,"
+        " case k when 1 then 'NaN' when 2 then 'Infinity' when 3 then '-Infinity' when 4 then '0' when 5 then '0.000'"
+        "  when 6 then '-0.00000000000000000001' when 7 then '1e100' when 8 then '-99990000.00010'"
+        "  else (n - 1500) / 7.0 * 10::numeric ^ (i % 31 - 15) end::numeric as u,"
+        " (n * 1000000007.125)::numeric(30,3) as w"
         " from v order by i";
     struct TValue {
         int Kind = -1;
@@ -464,7 +468,7 @@ TEST(PostgresProvider, BinaryBatchesReadAsTextOnes) {
     std::int64_t before = p.BinaryBatches();
     TCursorOptions options;
     options.ReadAhead = true;
-    auto cursor = p.Execute("select i, i::numeric from generate_series(1, 3000) i", options);
+    auto cursor = p.Execute("select i, i * interval '1 second' from generate_series(1, 3000) i", options);
     int rows = 0;
     while (cursor->Fetch()) ++rows;
     EXPECT_EQ(rows, 3000);
