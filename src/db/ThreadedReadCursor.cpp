@@ -197,6 +197,10 @@ void TThreadedReadCursor::CopyValue(TBatch& batch, TCell& cell, int index) {
 }
 
 bool TThreadedReadCursor::Arrive() {
+    // A row that failed for want of memory has no cells: its values read as NULL.
+    std::size_t at = static_cast<std::size_t>(FRow) * static_cast<std::size_t>(FColumns);
+    FRowCells = at + static_cast<std::size_t>(FColumns) <= FCurrent->Cells.size() ? FCurrent->Cells.data() + at : nullptr;
+    FArena = FCurrent->Arena.get();
     const auto& errors = FCurrent->RowErrors;
     if (FNextRowError < errors.size() && errors[FNextRowError].Row == FRow) {
         std::exception_ptr error = errors[FNextRowError++].Error;
@@ -217,6 +221,7 @@ bool TThreadedReadCursor::Fetch() {
         }
         FChanged.notify_all();
         FCurrent = nullptr;
+        FRowCells = nullptr;
         if (last) FEnded = true;
     }
     while (!FEnded) {
@@ -246,14 +251,14 @@ bool TThreadedReadCursor::Fetch() {
         if (last) FEnded = true;
     }
     FRow = -1;
+    FRowCells = nullptr;
     return false;
 }
 
 const TThreadedReadCursor::TCell& TThreadedReadCursor::Cell(int index) const {
     static const TCell kNull{ckNull, 0, {0}};
-    if (!FCurrent || FRow < 0 || index < 0 || index >= FColumns) return kNull;
-    std::size_t at = static_cast<std::size_t>(FRow) * static_cast<std::size_t>(FColumns) + static_cast<std::size_t>(index);
-    return at < FCurrent->Cells.size() ? FCurrent->Cells[at] : kNull;
+    if (!FRowCells || static_cast<unsigned>(index) >= static_cast<unsigned>(FColumns)) return kNull;
+    return FRowCells[index];
 }
 
 bool TThreadedReadCursor::IsNull(int index) const {
@@ -270,7 +275,7 @@ std::string_view TThreadedReadCursor::Text(int index) {
     case ckFloat:
         return {FSlots[index].Number, FormatDouble(c.Float, FSlots[index].Number)};
     case ckText:
-        return {FCurrent->Arena.get() + c.Offset, c.Size};
+        return {FArena + c.Offset, c.Size};
     case ckBinary: {
         const char* p = FCurrent->Arena.get() + c.Offset;
         std::uint64_t rawSize;
@@ -295,6 +300,8 @@ std::string TThreadedReadCursor::Bytes(int index) {
 }
 
 void TThreadedReadCursor::Native(int index, TNativeValue& value) {
+    // Asked for every value of an export: the row's cells are at hand and a text is
+    // answered here, not through Text.
     const TCell& c = Cell(index);
     switch (c.Kind) {
     case ckNull:
@@ -307,6 +314,10 @@ void TThreadedReadCursor::Native(int index, TNativeValue& value) {
     case ckFloat:
         value.Kind = TNativeValue::nvFloat;
         value.Float = c.Float;
+        return;
+    case ckText:
+        value.Kind = TNativeValue::nvText;
+        value.Text = {FArena + c.Offset, c.Size};
         return;
     default:
         value.Kind = TNativeValue::nvText;

@@ -103,6 +103,8 @@ private:
     // The caller's side.
     TBatch* FCurrent = nullptr;
     int FRow = -1;
+    const TCell* FRowCells = nullptr;  // the current row's cells (none: its values are NULL)
+    const char* FArena = nullptr;      // the current batch's texts
     std::size_t FNextRowError = 0;
     bool FEnded = false;
     struct TSlot {

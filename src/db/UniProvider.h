@@ -48,8 +48,9 @@ public:
     virtual std::string Bytes(int index) { return std::string(Text(index)); }
     // Whether Bytes gives the value's raw bytes rather than its text.
     virtual bool IsBinary(int index) { (void)index; return false; }
-    // The value natively where the provider has it so (default: its text).
-    virtual void Native(int index, TNativeValue& value) {
+    // The value natively where the provider has it so (default: its text). Not inlined
+    // into callers that guess this target: it would weigh on every value of theirs.
+    [[gnu::noinline]] virtual void Native(int index, TNativeValue& value) {
         if (IsNull(index)) {
             value.Kind = TNativeValue::nvNull;
             return;

@@ -22,14 +22,6 @@ std::string_view TField::AsStringView() const {
     return FQuery->FCursor->Text(FIndex);
 }
 
-void TField::AsNative(TNativeValue& value) const {
-    if (FQuery->FEof || !FQuery->FCursor) {
-        value.Kind = TNativeValue::nvNull;
-        return;
-    }
-    FQuery->FCursor->Native(FIndex, value);
-}
-
 std::string TField::AsString() const {
     return std::string(AsStringView());
 }
@@ -201,10 +193,8 @@ int TUniQuery::FieldCount() const {
     return static_cast<int>(FFields.size());
 }
 
-TField& TUniQuery::Fields(int index) {
-    if (index < 0 || index >= static_cast<int>(FFields.size()))
-        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    return FFields[index];
+void TUniQuery::OutOfBounds(int index) {
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 TField* TUniQuery::FindField(const std::string& name) {

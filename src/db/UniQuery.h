@@ -8,11 +8,10 @@
 
 #include "db/FieldTypes.h"
 #include "db/SpecificOptions.h"
+#include "db/UniProvider.h"
 
 class TUniConnection;
 class TUniQuery;
-class TProviderCursor;
-struct TNativeValue;
 
 class TField {
 public:
@@ -69,7 +68,11 @@ public:
     std::int64_t RowsAffected() const;
     bool IsQuery() const;                                   // the statement returned rows
     int FieldCount() const;
-    TField& Fields(int index);
+    // Asked for every value of an export: inline.
+    TField& Fields(int index) {
+        if (index < 0 || index >= static_cast<int>(FFields.size())) OutOfBounds(index);
+        return FFields[static_cast<std::size_t>(index)];
+    }
     TField* FindField(const std::string& name);
     TField& FieldByName(const std::string& name);           // raises "Field 'X' not found"
     TProviderCursor* Cursor() const { return FCursor.get(); }
@@ -81,6 +84,7 @@ private:
     void Attach(std::unique_ptr<TProviderCursor> cursor);
     // Takes the open result of another query (a script statement that returned rows).
     void TakeOver(TUniQuery& other);
+    [[noreturn]] static void OutOfBounds(int index);
     TUniConnection* FOpenedOn = nullptr;
     std::unique_ptr<TProviderCursor> FCursor;
     std::vector<TField> FFields;
@@ -90,3 +94,12 @@ private:
     std::int64_t FRecordCount = -1;
     std::int64_t FRowsAffected = 0;
 };
+
+// Asked for every value of an export: inline.
+inline void TField::AsNative(TNativeValue& value) const {
+    if (FQuery->FEof || !FQuery->FCursor) {
+        value.Kind = TNativeValue::nvNull;
+        return;
+    }
+    FQuery->FCursor->Native(FIndex, value);
+}

@@ -296,8 +296,7 @@ void TDirectExcelWriter::WriteHeaderRow() {
             FSheet->SetAsString(static_cast<std::uint32_t>(i), 0, text);
         }
         if (FLookSheet && FLook.FitColumns) {
-            std::size_t begin = FTextChars.size();
-            FTextChars += text;
+            std::size_t begin = AppendText(text);
             MeasureText(static_cast<int>(i), begin);
             FTextChars.resize(begin);
             // Bold letters are wider, and the filter button takes room.
@@ -312,6 +311,35 @@ void TDirectExcelWriter::WriteHeaderRow() {
 void TDirectExcelWriter::WriteCell(int column, const std::string& text) { WriteText(column, text); }
 
 void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) {
+    // Every value of an export passes here: plain numbers and texts take the short way.
+    if (!FValueLook) {
+        constexpr std::int64_t kLimit = 1000000000000000;  // 10^15, as below
+        switch (value.Kind) {
+            case TNativeValue::nvText:
+                WriteText(column, value.Text);
+                return;
+            case TNativeValue::nvInteger: {
+                TCellKind kind = CellKind(column);
+                if ((kind == ckNumber || kind == ckExactNumber) && value.Integer > -kLimit && value.Integer < kLimit) {
+                    AddPending(column, false, static_cast<double>(value.Integer));
+                    return;
+                }
+                break;
+            }
+            case TNativeValue::nvFloat:
+                if (CellKind(column) == ckNumber && std::isfinite(value.Float)) {
+                    AddPending(column, false, value.Float);
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    WriteNativeOther(column, value);
+}
+
+void TDirectExcelWriter::WriteNativeOther(int column, const TNativeValue& value) {
     if (FValueLook && (value.Kind == TNativeValue::nvInteger || value.Kind == TNativeValue::nvFloat)) {
         if (!FColumnLooksReady) PrepareColumnLooks();
         // A NullIf compares the value's text, as it does for values that arrive as text.
@@ -384,20 +412,41 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
             break;
     }
     if (text.empty()) return;
-    std::size_t begin = FTextChars.size();
-    if (text.size() > 32767)
-        FTextChars += CutCellText(text);
-    else
-        FTextChars.append(text);
+    std::size_t begin = AppendText(text);
     if (FLookSheet && FLook.FitColumns) MeasureText(column, begin);
-    AddPending(column, true, 0);
+    AddPending(column, true, 0, 0, begin);
 }
 
-void TDirectExcelWriter::AddPending(int column, bool isText, double number, std::uint16_t style) {
+std::size_t TDirectExcelWriter::AppendLongText(std::string_view text) {
+    std::string cut;
+    if (text.size() > 32767) {
+        cut = CutCellText(text);
+        text = cut;
+    }
+    std::size_t begin = FTextChars.Size;
+    if (FTextChars.Room - begin < text.size()) GrowText(text.size());
+    if (!text.empty()) std::memcpy(FTextChars.Data.get() + begin, text.data(), text.size());
+    FTextChars.Size = begin + text.size();
+    return begin;
+}
+
+void TDirectExcelWriter::GrowText(std::size_t more) {
+    std::size_t room = std::max({FTextChars.Room * 2, FTextChars.Size + more, std::size_t(4096)});
+    std::unique_ptr<char[]> grown(new char[room]);
+    if (FTextChars.Size) std::memcpy(grown.get(), FTextChars.Data.get(), FTextChars.Size);
+    for (auto& c : FPending)
+        if (c.IsText) c.Text = {grown.get() + (c.Text.data() - FTextChars.Data.get()), c.Text.size()};
+    FTextChars.Data = std::move(grown);
+    FTextChars.Room = room;
+}
+
+void TDirectExcelWriter::AddMeasured(int column, bool isText, double number, std::uint16_t style, std::size_t textBegin) {
     if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS) throw Exception("Index out of range");
     if (!isText && FLookSheet && FLook.FitColumns) MeasureNumber(column, number);
-    FPending.push_back({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), isText, number,
-                        static_cast<std::uint32_t>(FTextChars.size()), style});
+    std::string_view text;
+    if (isText) text = {FTextChars.data() + textBegin, FTextChars.size() - textBegin};
+    FPending.push_back({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), isText, number, text,
+                        style});
 }
 
 void TDirectExcelWriter::BeginRecord() {
@@ -407,11 +456,12 @@ void TDirectExcelWriter::BeginRecord() {
 
 void TDirectExcelWriter::DiscardRow() {
     FPending.resize(FRowStart);
-    FTextChars.resize(FRowStart ? FPending.back().TextEnd : 0);
+    FTextChars.resize(FRowTextStart);
 }
 
 void TDirectExcelWriter::EndRow() {
     FRowStart = FPending.size();
+    FRowTextStart = FTextChars.size();
     // Before the sheet changes (at its last row) everything goes.
     if (++FPendingRows >= kRowsPerFlush || FCurrentRow + 1 >= FRecordLimit) FlushCells();
 }
@@ -419,29 +469,29 @@ void TDirectExcelWriter::EndRow() {
 void TDirectExcelWriter::FlushCells() {
     FPendingRows = 0;
     if (FRowStart == 0) return;
-    FValues.clear();
-    std::uint32_t start = 0;
-    for (std::size_t k = 0; k < FRowStart; ++k) {
-        const TPendingCell& c = FPending[k];
-        FValues.push_back({c.Col, c.Row, c.IsText, c.Number, std::string_view(FTextChars.data() + start, c.TextEnd - start),
-                           c.Style});
-        start = c.TextEnd;
-    }
     // Cells of an unfinished row stay pending; the others go, even when the sheet
     // refuses them (they are not offered twice).
     struct TDrop {
         TDirectExcelWriter& W;
-        std::uint32_t Chars;
-        ~TDrop() {
-            W.FPending.erase(W.FPending.begin(), W.FPending.begin() + static_cast<std::ptrdiff_t>(W.FRowStart));
-            for (auto& c : W.FPending) c.TextEnd -= Chars;
-            W.FTextChars.erase(0, Chars);
-            W.FRowStart = 0;
-        }
-    } drop{*this, start};
-    FSheet->SetValues(FValues.data(), FValues.size());
+        ~TDrop() { W.DropFlushed(); }
+    } drop{*this};
+    FSheet->SetValues(FPending.data(), FRowStart);
     if (FWorkbook->Streaming() && FSheet->Data().Cells.CellCount() >= kStreamCells)
         FWorkbook->StreamRows(*FSheet, std::max(FieldNames().size(), FSourceColumnNames.size()));
+}
+
+void TDirectExcelWriter::DropFlushed() {
+    FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(FRowStart));
+    // The texts keep their room (erasing never moves them elsewhere); those of the
+    // unfinished row move to the front.
+    char* base = FTextChars.data();
+    for (auto& c : FPending)
+        if (c.IsText) c.Text = {base + (c.Text.data() - base - FRowTextStart), c.Text.size()};
+    if (FRowTextStart && FTextChars.Size > FRowTextStart)
+        std::memmove(base, base + FRowTextStart, FTextChars.Size - FRowTextStart);
+    FTextChars.Size -= FRowTextStart;
+    FRowStart = 0;
+    FRowTextStart = 0;
 }
 
 void TDirectExcelWriter::DropWork() {
@@ -449,6 +499,7 @@ void TDirectExcelWriter::DropWork() {
     FPending.clear();
     FTextChars.clear();
     FRowStart = 0;
+    FRowTextStart = 0;
     FPendingRows = 0;
     FWorkbook.reset();
     FSheet = nullptr;

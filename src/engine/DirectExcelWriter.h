@@ -2,6 +2,7 @@
 // The spreadsheet row writer on the in-memory workbook: values go straight into the
 // cell store; the workbook is read before and written after the rows.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,22 +85,54 @@ private:
     int FCurrentSheetIndex = -1;
     TXLSWorksheet* FSheet = nullptr;
     // Cells wait and go to the sheet a few rows at a time, in order (FlushCells); those
-    // from FRowStart on belong to the row being written.
-    struct TPendingCell {
-        std::uint32_t Col, Row;
-        bool IsText;
-        double Number;
-        std::uint32_t TextEnd;  // end of the text in FTextChars
-        std::uint16_t Style;
-    };
+    // from FRowStart on belong to the row being written. They are kept as the sheet takes
+    // them: their texts are views into FTextChars, moved along when it grows.
     static constexpr int kRowsPerFlush = 4;
     // Cells a sheet gathers before they go to the file being written while it fills.
     static constexpr std::uint64_t kStreamCells = 65536;
-    void AddPending(int column, bool isText, double number, std::uint16_t style = 0);
+    [[gnu::noinline]] void WriteNativeOther(int column, const TNativeValue& value);
+    // A text cell holds FTextChars from textBegin to its end. Inline: every cell passes.
+    void AddPending(int column, bool isText, double number, std::uint16_t style = 0, std::size_t textBegin = 0) {
+        if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS || (!isText && FLookSheet && FLook.FitColumns))
+            [[unlikely]] {
+            AddMeasured(column, isText, number, style, textBegin);
+            return;
+        }
+        std::string_view text;
+        if (isText) text = {FTextChars.data() + textBegin, FTextChars.size() - textBegin};
+        FPending.push_back({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), isText, number,
+                            text, style});
+    }
+    void AddMeasured(int column, bool isText, double number, std::uint16_t style, std::size_t textBegin);
+    // Appends a cell's text (cut to what a cell holds); returns where it begins.
+    std::size_t AppendText(std::string_view text) {
+        std::size_t begin = FTextChars.Size;
+        if (text.size() > 32767 || FTextChars.Room - begin < text.size()) [[unlikely]]
+            return AppendLongText(text);
+        if (!text.empty()) std::memcpy(FTextChars.Data.get() + begin, text.data(), text.size());
+        FTextChars.Size = begin + text.size();
+        return begin;
+    }
+    std::size_t AppendLongText(std::string_view text);
+    void GrowText(std::size_t more);
     void FlushCells();
-    std::vector<TPendingCell> FPending;
+    void DropFlushed();
+    std::vector<TXLSWorksheet::TCellValue> FPending;
     std::size_t FRowStart = 0;
+    std::size_t FRowTextStart = 0;  // FTextChars of the rows before FRowStart
     int FPendingRows = 0;
-    std::string FTextChars;
-    std::vector<TXLSWorksheet::TCellValue> FValues;
+    // The pending texts, back to back. Its room grows only through GrowText, which moves
+    // the pending cells' views along.
+    struct TTextChars {
+        std::unique_ptr<char[]> Data;
+        std::size_t Size = 0, Room = 0;
+        char* data() { return Data.get(); }
+        const char* data() const { return Data.get(); }
+        std::size_t size() const { return Size; }
+        std::size_t capacity() const { return Room; }
+        char operator[](std::size_t i) const { return Data[i]; }
+        void resize(std::size_t n) { Size = n; }  // never longer
+        void clear() { Size = 0; }
+    };
+    TTextChars FTextChars;
 };

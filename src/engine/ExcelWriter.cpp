@@ -353,11 +353,15 @@ void TExcelWriter::SetValue(int column, const std::string& text) {
 }
 
 void TExcelWriter::SetNative(int column, const TNativeValue& value) {
-    if (FNeedNewSheet) StartNextSheet();
+    if (FNeedNewSheet) [[unlikely]] StartNextSheet();
     WriteNativeCell(column, value);
 }
 
-void TExcelWriter::WriteNativeCell(int column, const TNativeValue& value) { WriteCell(column, NativeValueText(value)); }
+// Not inlined: a call guessed to land here would otherwise carry this text path into
+// SetNative, which every value of an export passes.
+[[gnu::noinline]] void TExcelWriter::WriteNativeCell(int column, const TNativeValue& value) {
+    WriteCell(column, NativeValueText(value));
+}
 
 void TExcelWriter::Write() {
     EndRow();
