@@ -20,14 +20,16 @@ void TThreadedReadCursor::TBatch::Clear(std::size_t keep) {
     CellErrors.clear();
 }
 
+void TThreadedReadCursor::TBatch::Grow(std::size_t n) {
+    std::size_t room = std::max<std::size_t>({ArenaRoom * 2, ArenaSize + n, 64 * 1024});
+    std::unique_ptr<char[]> grown(new char[room]);
+    if (ArenaSize) std::memcpy(grown.get(), Arena.get(), ArenaSize);
+    Arena = std::move(grown);
+    ArenaRoom = room;
+}
+
 char* TThreadedReadCursor::TBatch::Append(std::size_t n) {
-    if (ArenaSize + n > ArenaRoom) {
-        std::size_t room = std::max<std::size_t>({ArenaRoom * 2, ArenaSize + n, 64 * 1024});
-        std::unique_ptr<char[]> grown(new char[room]);
-        if (ArenaSize) std::memcpy(grown.get(), Arena.get(), ArenaSize);
-        Arena = std::move(grown);
-        ArenaRoom = room;
-    }
+    if (ArenaSize + n > ArenaRoom) Grow(n);
     char* p = Arena.get() + ArenaSize;
     ArenaSize += n;
     return p;
@@ -149,9 +151,48 @@ void TThreadedReadCursor::ReadRow(TBatch& batch, bool& end) {
     batch.Cells.resize(first + static_cast<std::size_t>(FColumns), TCell{ckNull, 0, {0}});
     ++batch.Rows;
     if (failed) return;
-    for (int i = 0; i < FColumns; ++i) CopyValue(batch, batch.Cells[first + static_cast<std::size_t>(i)], i);
+    // Every value of an export passes here: numbers and texts are copied in this loop,
+    // binary values in CopyValue.
+    TCell* cells = batch.Cells.data() + first;
+    TNativeValue& v = FValue;
+    for (int i = 0; i < FColumns; ++i) {
+        TCell& cell = cells[i];
+        try {
+            FInner->Native(i, v);
+            switch (v.Kind) {
+            case TNativeValue::nvNull:
+                continue;
+            case TNativeValue::nvInteger:
+                cell.Kind = ckInteger;
+                cell.Integer = v.Integer;
+                continue;
+            case TNativeValue::nvFloat:
+                cell.Kind = ckFloat;
+                cell.Float = v.Float;
+                continue;
+            case TNativeValue::nvText:
+                break;
+            }
+            if (FInner->IsBinary(i)) {
+                CopyValue(batch, cell, i);
+                continue;
+            }
+            std::size_t n = v.Text.size();
+            if (batch.ArenaRoom - batch.ArenaSize < n) batch.Grow(n);
+            if (n) std::memcpy(batch.Arena.get() + batch.ArenaSize, v.Text.data(), n);
+            cell.Offset = batch.ArenaSize;
+            cell.Size = static_cast<std::uint32_t>(n);
+            cell.Kind = ckText;
+            batch.ArenaSize += n;
+        } catch (...) {
+            cell.Kind = ckError;
+            cell.Offset = batch.CellErrors.size();
+            batch.CellErrors.push_back(std::current_exception());
+        }
+    }
 }
 
+// A binary value, read again in full.
 void TThreadedReadCursor::CopyValue(TBatch& batch, TCell& cell, int index) {
     TNativeValue v;
     try {

@@ -74,6 +74,7 @@ private:
         std::vector<std::exception_ptr> CellErrors; // values that could not be read
         void Clear(std::size_t keep);  // keep: arena room kept at most
         char* Append(std::size_t n);
+        void Grow(std::size_t n);  // room for n more bytes
     };
 
     void Run();
@@ -111,5 +112,6 @@ private:
         char Number[kNumberTextSize];
     };
     std::vector<TSlot> FSlots;
+    TNativeValue FValue;  // the worker's: the value being copied
     std::thread FWorker;
 };

@@ -116,7 +116,7 @@ public:
     // used by one thread at a time, so the value needs no lock of the library's.
     void Native(int index, TNativeValue& value) override {
         sqlite3_value* v = sqlite3_column_value(FStmt, index);
-        switch (sqlite3_value_type(v)) {
+        switch (int type = sqlite3_value_type(v)) {
         case SQLITE_NULL:
             value.Kind = TNativeValue::nvNull;
             return;
@@ -128,11 +128,24 @@ public:
             value.Kind = TNativeValue::nvFloat;
             value.Float = sqlite3_value_double(v);
             return;
+        case SQLITE_TEXT: {
+            // The common text, read here rather than through TextOf's second look at the type.
+            TSlot& slot = FSlots[index];
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            std::size_t n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+            if (slot.Trim)
+                while (n > 0 && p[n - 1] == ' ') --n;
+            value.Kind = TNativeValue::nvText;
+            value.Text = {p, n};
+            slot.SeenRow = FRow;
+            slot.SeenBlob = false;
+            return;
+        }
         default:
             value.Kind = TNativeValue::nvText;
             value.Text = TextOf(index, v);
             FSlots[index].SeenRow = FRow;
-            FSlots[index].SeenBlob = sqlite3_value_type(v) == SQLITE_BLOB;
+            FSlots[index].SeenBlob = type == SQLITE_BLOB;
         }
     }
 
