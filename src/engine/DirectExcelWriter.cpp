@@ -443,10 +443,13 @@ void TDirectExcelWriter::GrowText(std::size_t more) {
 void TDirectExcelWriter::AddMeasured(int column, bool isText, double number, std::uint16_t style, std::size_t textBegin) {
     if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS) throw Exception("Index out of range");
     if (!isText && FLookSheet && FLook.FitColumns) MeasureNumber(column, number);
-    std::string_view text;
-    if (isText) text = {FTextChars.data() + textBegin, FTextChars.size() - textBegin};
-    FPending.push_back({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), isText, number, text,
-                        style});
+    TXLSWorksheet::TCellValue& c = FPending.Add();
+    c.Col = static_cast<std::uint32_t>(column);
+    c.Row = static_cast<std::uint32_t>(FCurrentRow);
+    c.IsText = isText;
+    c.Number = number;
+    c.Text = isText ? std::string_view(FTextChars.data() + textBegin, FTextChars.size() - textBegin) : std::string_view();
+    c.Style = style;
 }
 
 void TDirectExcelWriter::BeginRecord() {
@@ -481,7 +484,7 @@ void TDirectExcelWriter::FlushCells() {
 }
 
 void TDirectExcelWriter::DropFlushed() {
-    FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(FRowStart));
+    FPending.EraseFront(FRowStart);
     // The texts keep their room (erasing never moves them elsewhere); those of the
     // unfinished row move to the front.
     char* base = FTextChars.data();
@@ -492,6 +495,19 @@ void TDirectExcelWriter::DropFlushed() {
     FTextChars.Size -= FRowTextStart;
     FRowStart = 0;
     FRowTextStart = 0;
+}
+
+void TDirectExcelWriter::TPendingCells::Grow() {
+    std::size_t room = std::max<std::size_t>(FRoom * 2, 64);
+    std::unique_ptr<TCell[]> grown(new TCell[room]);
+    std::copy(begin(), end(), grown.get());
+    FData = std::move(grown);
+    FRoom = room;
+}
+
+void TDirectExcelWriter::TPendingCells::EraseFront(std::size_t n) {
+    std::copy(begin() + n, end(), begin());
+    FSize -= n;
 }
 
 void TDirectExcelWriter::DropWork() {

@@ -98,10 +98,13 @@ private:
             AddMeasured(column, isText, number, style, textBegin);
             return;
         }
-        std::string_view text;
-        if (isText) text = {FTextChars.data() + textBegin, FTextChars.size() - textBegin};
-        FPending.push_back({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), isText, number,
-                            text, style});
+        TXLSWorksheet::TCellValue& c = FPending.Add();
+        c.Col = static_cast<std::uint32_t>(column);
+        c.Row = static_cast<std::uint32_t>(FCurrentRow);
+        c.IsText = isText;
+        c.Number = number;
+        c.Text = isText ? std::string_view(FTextChars.data() + textBegin, FTextChars.size() - textBegin) : std::string_view();
+        c.Style = style;
     }
     void AddMeasured(int column, bool isText, double number, std::uint16_t style, std::size_t textBegin);
     // Appends a cell's text (cut to what a cell holds); returns where it begins.
@@ -117,7 +120,27 @@ private:
     void GrowText(std::size_t more);
     void FlushCells();
     void DropFlushed();
-    std::vector<TXLSWorksheet::TCellValue> FPending;
+    // A plain growable array: adding a cell is a few stores, its growth out of line.
+    class TPendingCells {
+    public:
+        using TCell = TXLSWorksheet::TCellValue;
+        TCell* data() { return FData.get(); }
+        TCell* begin() { return FData.get(); }
+        TCell* end() { return FData.get() + FSize; }
+        std::size_t size() const { return FSize; }
+        void resize(std::size_t n) { FSize = n; }  // never longer
+        void clear() { FSize = 0; }
+        TCell& Add() {
+            if (FSize == FRoom) [[unlikely]] Grow();
+            return FData[FSize++];
+        }
+        void EraseFront(std::size_t n);
+    private:
+        [[gnu::noinline]] void Grow();
+        std::unique_ptr<TCell[]> FData;
+        std::size_t FSize = 0, FRoom = 0;
+    };
+    TPendingCells FPending;
     std::size_t FRowStart = 0;
     std::size_t FRowTextStart = 0;  // FTextChars of the rows before FRowStart
     int FPendingRows = 0;

@@ -302,11 +302,6 @@ bool TXLSCellMMU::Remove(std::uint32_t col, std::uint32_t row, TXLSCell* old) {
     return true;
 }
 
-TXLSRowRecord TXLSCellMMU::RowRecord(std::uint32_t row) const {
-    const TBlock* b = BlockFor(row);
-    return b ? b->Recs[row % kRowsPerBlock] : TXLSRowRecord{};
-}
-
 void TXLSCellMMU::SetRowRecord(std::uint32_t row, const TXLSRowRecord& rec) {
     TXLSRowRecord r = rec;
     r.Flags |= rfPresent;

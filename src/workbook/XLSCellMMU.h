@@ -95,7 +95,10 @@ public:
 
     // Row records. A row's record exists once a cell was put in it (the default
     // record) or a reader set one.
-    TXLSRowRecord RowRecord(std::uint32_t row) const;
+    TXLSRowRecord RowRecord(std::uint32_t row) const {
+        const TBlock* b = BlockFor(row);
+        return b ? b->Recs[row % kRowsPerBlock] : TXLSRowRecord{};
+    }
     void SetRowRecord(std::uint32_t row, const TXLSRowRecord& rec);
 
     // Formula side table (cells of type Formula).

@@ -169,7 +169,13 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
     // are appended to the store together.
     const bool columnStyles = !FData.ColumnStyles.empty();
     constexpr std::size_t kRun = 64;
-    TXLSCell cells[kRun];
+    // Left unset: each cell of a run is filled in whole below (setting all of them first
+    // would cost more than the cells of a row).
+    union TRun {
+        TRun() {}
+        TXLSCell Cells[kRun];
+    } run;
+    TXLSCell* cells = run.Cells;
     for (std::size_t k = 0; k < count;) {
         const std::uint32_t row = values[k].Row;
         std::size_t end = k + 1;
@@ -182,11 +188,14 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
             if (v.IsText) {
                 cell.Type = TXLSCellType::String;
                 cell.SST = slot[n++];
+                cell.Number = 0;
             } else {
                 cell.Type = TXLSCellType::Number;
                 cell.Number = XLSRoundNumber(v.Number);
+                cell.SST = 0;
             }
             cell.Style = v.Style;
+            cell.Value = 0;
         }
         if (styled || !FData.Cells.AppendRow(row, cells, end - k)) {
             for (std::size_t j = k; j < end; ++j) {
