@@ -365,3 +365,34 @@ void TThreadedReadCursor::Native(int index, TNativeValue& value) {
         value.Text = Text(index);
     }
 }
+
+void TThreadedReadCursor::NativeRow(TNativeValue* values, int count) {
+    // An export takes every value of a row: one call for the row, not one per value.
+    if (!FRowCells || count > FColumns) {
+        TProviderCursor::NativeRow(values, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const TCell& c = FRowCells[i];
+        TNativeValue& value = values[i];
+        switch (c.Kind) {
+        case ckNull:
+            value.Kind = TNativeValue::nvNull;
+            break;
+        case ckInteger:
+            value.Kind = TNativeValue::nvInteger;
+            value.Integer = c.Integer;
+            break;
+        case ckFloat:
+            value.Kind = TNativeValue::nvFloat;
+            value.Float = c.Float;
+            break;
+        case ckText:
+            value.Kind = TNativeValue::nvText;
+            value.Text = {FArena + c.Offset, c.Size};
+            break;
+        default:
+            Native(i, value);
+        }
+    }
+}

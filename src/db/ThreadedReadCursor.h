@@ -47,6 +47,7 @@ public:
     std::string_view Text(int index) override;
     std::string Bytes(int index) override;
     void Native(int index, TNativeValue& value) override;
+    void NativeRow(TNativeValue* values, int count) override;
 
 private:
     enum TCellKind : unsigned char { ckNull, ckInteger, ckFloat, ckText, ckBinary, ckError };

@@ -58,6 +58,11 @@ public:
         value.Kind = TNativeValue::nvText;
         value.Text = Text(index);
     }
+    // Native of the row's first count values at once (default: one by one); raises what
+    // Native raises, leaving the values after the failed one as they were.
+    virtual void NativeRow(TNativeValue* values, int count) {
+        for (int i = 0; i < count; ++i) Native(i, values[i]);
+    }
 };
 
 // A value bound to a parameter of a statement: values never become part of the SQL text.

@@ -27,6 +27,14 @@ public:
     // FilteredValue in the source's own kind where it has one (numbers as numbers);
     // otherwise the text, held in buffer. Valid until the reader moves on.
     virtual void FilteredNative(int index, TNativeValue& value, std::string& buffer);
+    // FilteredNative of the first count columns at once where the reader can; false when
+    // it can not (ask them one by one then). A failure raises; the values are then asked
+    // one by one, each with its own error.
+    virtual bool FilteredNativeRow(TNativeValue* values, int count) {
+        (void)values;
+        (void)count;
+        return false;
+    }
     virtual int RecordCount() = 0;
     virtual int FieldCount() = 0;
     virtual bool IsRecordCountUnknown();

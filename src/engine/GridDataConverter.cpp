@@ -114,7 +114,30 @@ void TGridDataConverter::ConvertOneRecord() {
     if (FRowMissing) return;  // counted as a read error when Next failed
     FWriter->BeginRecord();
     // Values pass in the source's own kind: numbers are not rendered as text only to be
-    // parsed back by the writer.
+    // parsed back by the writer. A reader that can hands the whole row at once; when that
+    // fails, the values are read again one by one below, each with its own error.
+    if (FColumnCount > 0) {
+        if (FRowValues.size() != static_cast<std::size_t>(FColumnCount)) FRowValues.resize(static_cast<std::size_t>(FColumnCount));
+        bool whole = false;
+        try {
+            whole = FReader->FilteredNativeRow(FRowValues.data(), FColumnCount);
+        } catch (...) {
+            whole = false;
+        }
+        if (whole) {
+            for (int i = 0; i < FColumnCount; ++i) {
+                try {
+                    FWriter->SetNative(i, FRowValues[static_cast<std::size_t>(i)]);
+                } catch (const std::exception& e) {
+                    Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
+                    HandleSetValueError(e, i, NativeValueText(FRowValues[static_cast<std::size_t>(i)]));
+                    return;
+                }
+            }
+            WriteRecord();
+            return;
+        }
+    }
     for (int i = 0; i < FColumnCount; ++i) {
         try {
             FReader->FilteredNative(i, FValue, FValueBuffer);
@@ -134,6 +157,10 @@ void TGridDataConverter::ConvertOneRecord() {
             return;
         }
     }
+    WriteRecord();
+}
+
+void TGridDataConverter::WriteRecord() {
     try {
         FWriter->Write();
     } catch (const std::exception& e) {

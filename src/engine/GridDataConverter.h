@@ -2,6 +2,7 @@
 // The row loop of this program: copies one convert item from its row reader to its row
 // writer, counting rows and errors and copying rejected rows to the bad-row file.
 #include <string>
+#include <vector>
 
 #include "db/NativeValue.h"
 #include "engine/IterativeConverter.h"
@@ -46,6 +47,7 @@ public:
 
 protected:
     void HandleReadError(const std::exception& e);
+    void WriteRecord();  // the row's values are set: the writer writes it
     // The source can not go on (connection lost, cursor ended): the item stops as failed,
     // before the writer saves anything.
     [[noreturn]] void FatalReadError(const std::exception& e);
@@ -70,6 +72,7 @@ private:
     int FColumnCount = 0;
     TNativeValue FValue;      // the value being moved, and the text it may point into
     std::string FValueBuffer;
+    std::vector<TNativeValue> FRowValues;  // a row's values, where the reader hands them at once
     // The last Next failed on its row: there is no current row to convert.
     bool FRowMissing = false;
 };

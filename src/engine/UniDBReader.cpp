@@ -29,6 +29,7 @@ TUniDBReader::TUniDBReader() : FQuery(std::make_unique<TUniQuery>()), FScript(st
 TUniDBReader::~TUniDBReader() = default;
 
 void TUniDBReader::SetConnection(TUniConnection* connection) {
+    FRowColumns = -1;
     FConnection = connection;
     FQuery->Connection = connection;
     FScript->Connection = connection;
@@ -45,6 +46,7 @@ void TUniDBReader::SetFetchRows(int rows) { FQuery->FetchRows = rows; }
 int TUniDBReader::GetFetchRows() { return FQuery->FetchRows; }
 
 void TUniDBReader::NewQuery() {
+    FRowColumns = -1;
     FQuery->Close();
     auto q = std::make_unique<TUniQuery>(FConnection);
     ApplyQuerySettings(*q);
@@ -130,6 +132,7 @@ void TUniDBReader::OpenFirst(int rowCount) {
     SQL = FHelper ? FHelper->LimitRows(SQL, rowCount) : SQL;
     GlobalLog().Debug("TUniDBReader.OpenFirst");
     GlobalLog().Debug(SQL);
+    FRowColumns = -1;
     FQuery->Close();
     FQuery->UniDirectional = true;
     FQuery->SingleStatement = true;
@@ -196,7 +199,24 @@ void TUniDBReader::FilteredNative(int index, TNativeValue& value, std::string& b
     f.AsNative(value);
 }
 
+bool TUniDBReader::FilteredNativeRow(TNativeValue* values, int count) {
+    TProviderCursor* cursor = FQuery->Cursor();
+    if (FQuery->Eof() || !cursor || count > FQuery->FieldCount()) return false;
+    if (FRowColumns != count) {
+        FRowColumns = count;
+        FRowReadable = true;
+        for (int i = 0; i < count; ++i) {
+            TFieldType type = FQuery->Fields(i).DataType();
+            if (type == ftBytes || type == ftVarBytes) FRowReadable = false;
+        }
+    }
+    if (!FRowReadable) return false;
+    cursor->NativeRow(values, count);
+    return true;
+}
+
 void TUniDBReader::Close() {
+    FRowColumns = -1;
     FFieldNames.clear();
     FQuery->Close();
     FRecordCount = 0;

@@ -26,6 +26,7 @@ public:
     std::string Value(int index) override;
     std::string FilteredValue(int index) override;
     void FilteredNative(int index, TNativeValue& value, std::string& buffer) override;
+    bool FilteredNativeRow(TNativeValue* values, int count) override;
     void SetFetchRows(int rows) override;
     int GetFetchRows() override;
     virtual void CalcRecordCount();
@@ -40,4 +41,8 @@ private:
     std::unique_ptr<TUniScript> FScript;
     std::unique_ptr<TDBHelper> FHelper;
     TUniConnection* FConnection = nullptr;
+    // Whether the query's first FRowColumns columns can be read a row at once (no binary
+    // column, whose text is made here); -1: not looked at since the query opened.
+    int FRowColumns = -1;
+    bool FRowReadable = false;
 };

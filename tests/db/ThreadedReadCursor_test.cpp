@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,7 @@ struct TValue {
     std::int64_t Integer = 0;
     double Float = 0;
     std::string NativeText, Text, Bytes;
+    std::string Row;  // the value as the whole row's NativeRow gave it: "same" as Native, or what differed
     bool operator==(const TValue&) const = default;
 };
 
@@ -84,11 +86,23 @@ TRead ReadAll(TProviderCursor& c) {
             break;
         }
         auto& row = r.Rows.emplace_back(n);
+        std::vector<TNativeValue> whole(static_cast<std::size_t>(n));
+        std::string rowError;
+        try {
+            c.NativeRow(whole.data(), n);
+        } catch (const std::exception& e) {
+            rowError = std::string("raised ") + e.what();
+        }
         for (int i = 0; i < n; ++i) {
             TValue& v = row[i];
             v.Null = c.IsNull(i);
             TNativeValue native;
             c.Native(i, native);
+            const TNativeValue& w = whole[static_cast<std::size_t>(i)];
+            bool same = w.Kind == native.Kind && (native.Kind != TNativeValue::nvInteger || w.Integer == native.Integer) &&
+                        (native.Kind != TNativeValue::nvFloat || std::memcmp(&w.Float, &native.Float, sizeof w.Float) == 0) &&
+                        (native.Kind != TNativeValue::nvText || w.Text == native.Text);
+            v.Row = !rowError.empty() ? rowError : same ? "same" : "different";
             v.Kind = native.Kind;
             v.Integer = native.Kind == TNativeValue::nvInteger ? native.Integer : 0;
             v.Float = native.Kind == TNativeValue::nvFloat ? native.Float : 0;
@@ -115,7 +129,8 @@ std::string Difference(const TRead& got, const TRead& expected) {
                    std::to_string(a.Null) + "/" + std::to_string(b.Null) + ", kind " + std::to_string(a.Kind) + "/" +
                    std::to_string(b.Kind) + ", text \"" + a.Text.substr(0, 40) + "\"/\"" + b.Text.substr(0, 40) +
                    "\", native text \"" + a.NativeText.substr(0, 40) + "\"/\"" + b.NativeText.substr(0, 40) +
-                   "\", bytes " + std::to_string(a.Bytes.size()) + "/" + std::to_string(b.Bytes.size());
+                   "\", bytes " + std::to_string(a.Bytes.size()) + "/" + std::to_string(b.Bytes.size()) + ", row " +
+                   a.Row + "/" + b.Row;
         }
     return {};
 }
