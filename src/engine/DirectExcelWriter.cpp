@@ -313,27 +313,13 @@ void TDirectExcelWriter::WriteCell(int column, const std::string& text) { WriteT
 void TDirectExcelWriter::WriteNativeCell(int column, const TNativeValue& value) {
     // Every value of an export passes here: plain numbers and texts take the short way.
     if (!FValueLook) {
-        constexpr std::int64_t kLimit = 1000000000000000;  // 10^15, as below
-        switch (value.Kind) {
-            case TNativeValue::nvText:
-                WriteText(column, value.Text);
-                return;
-            case TNativeValue::nvInteger: {
-                TCellKind kind = CellKind(column);
-                if ((kind == ckNumber || kind == ckExactNumber) && value.Integer > -kLimit && value.Integer < kLimit) {
-                    AddPending(column, false, static_cast<double>(value.Integer));
-                    return;
-                }
-                break;
-            }
-            case TNativeValue::nvFloat:
-                if (CellKind(column) == ckNumber && std::isfinite(value.Float)) {
-                    AddPending(column, false, value.Float);
-                    return;
-                }
-                break;
-            default:
-                break;
+        if (value.Kind == TNativeValue::nvText) {
+            WriteText(column, value.Text);
+            return;
+        }
+        if (NumberFits(column, value)) {
+            AddPending(column, false, value.Kind == TNativeValue::nvInteger ? static_cast<double>(value.Integer) : value.Float);
+            return;
         }
     }
     WriteNativeOther(column, value);
@@ -359,25 +345,17 @@ void TDirectExcelWriter::WriteNativeOther(int column, const TNativeValue& value)
         case TNativeValue::nvNull:
             WriteText(column, {});
             return;
-        case TNativeValue::nvInteger: {
-            // The same rule as for number texts: up to 15 significant digits make a number.
-            constexpr std::int64_t kLimit = 1000000000000000;  // 10^15
-            TCellKind kind = CellKind(column);
-            if ((kind == ckNumber || kind == ckExactNumber) && value.Integer > -kLimit && value.Integer < kLimit) {
-                if (FValueLook && !FColumnLooksReady) PrepareColumnLooks();
-                AddPending(column, false, static_cast<double>(value.Integer), FValueLook ? NumberXf(column) : 0);
-                return;
-            }
+        default:
             break;
+    }
+    if (NumberFits(column, value)) {
+        if (value.Kind == TNativeValue::nvInteger) {
+            if (FValueLook && !FColumnLooksReady) PrepareColumnLooks();
+            AddPending(column, false, static_cast<double>(value.Integer), FValueLook ? NumberXf(column) : 0);
+        } else {
+            AddPending(column, false, value.Float);
         }
-        case TNativeValue::nvFloat:
-            // Its shortest text reads back as the same double; exact decimals count their
-            // digits on the text below.
-            if (CellKind(column) == ckNumber && std::isfinite(value.Float)) {
-                AddPending(column, false, value.Float);
-                return;
-            }
-            break;
+        return;
     }
     char number[kNumberTextSize];
     std::size_t n = value.Kind == TNativeValue::nvInteger ? FormatInt64(value.Integer, number)
@@ -443,13 +421,7 @@ void TDirectExcelWriter::GrowText(std::size_t more) {
 void TDirectExcelWriter::AddMeasured(int column, bool isText, double number, std::uint16_t style, std::size_t textBegin) {
     if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS) throw Exception("Index out of range");
     if (!isText && FLookSheet && FLook.FitColumns) MeasureNumber(column, number);
-    TXLSWorksheet::TCellValue& c = FPending.Add();
-    c.Col = static_cast<std::uint32_t>(column);
-    c.Row = static_cast<std::uint32_t>(FCurrentRow);
-    c.IsText = isText;
-    c.Number = number;
-    c.Text = isText ? std::string_view(FTextChars.data() + textBegin, FTextChars.size() - textBegin) : std::string_view();
-    c.Style = style;
+    PushPending(column, isText, number, style, textBegin);
 }
 
 void TDirectExcelWriter::BeginRecord() {

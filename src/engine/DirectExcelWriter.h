@@ -1,6 +1,7 @@
 #pragma once
 // The spreadsheet row writer on the in-memory workbook: values go straight into the
 // cell store; the workbook is read before and written after the rows.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -91,6 +92,18 @@ private:
     // Cells a sheet gathers before they go to the file being written while it fills.
     static constexpr std::uint64_t kStreamCells = 65536;
     [[gnu::noinline]] void WriteNativeOther(int column, const TNativeValue& value);
+    // The number rule of both paths: integers of up to 15 significant digits (as for number
+    // texts) and finite doubles (their shortest text reads back as the same double) become
+    // numbers in number columns; other values go as their text (exact decimals count their
+    // digits there).
+    bool NumberFits(int column, const TNativeValue& value) const {
+        constexpr std::int64_t kLimit = 1000000000000000;  // 10^15
+        if (value.Kind == TNativeValue::nvInteger) {
+            TCellKind kind = CellKind(column);
+            return (kind == ckNumber || kind == ckExactNumber) && value.Integer > -kLimit && value.Integer < kLimit;
+        }
+        return value.Kind == TNativeValue::nvFloat && CellKind(column) == ckNumber && std::isfinite(value.Float);
+    }
     // A text cell holds FTextChars from textBegin to its end. Inline: every cell passes.
     void AddPending(int column, bool isText, double number, std::uint16_t style = 0, std::size_t textBegin = 0) {
         if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS || (!isText && FLookSheet && FLook.FitColumns))
@@ -98,6 +111,9 @@ private:
             AddMeasured(column, isText, number, style, textBegin);
             return;
         }
+        PushPending(column, isText, number, style, textBegin);
+    }
+    void PushPending(int column, bool isText, double number, std::uint16_t style, std::size_t textBegin) {
         TXLSWorksheet::TCellValue& c = FPending.Add();
         c.Col = static_cast<std::uint32_t>(column);
         c.Row = static_cast<std::uint32_t>(FCurrentRow);
