@@ -17,7 +17,6 @@
 #include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
 #include "db/NameValueList.h"
-#include "db/sqlite/SqliteDBLogonOption.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
 #include "session/ConvertSession.h"
@@ -39,11 +38,12 @@ std::string Flag(const std::string& value) {
     return "";
 }
 
-// A SQLite file named on the command line is relative to the folder the program was
+// A database file named on the command line is relative to the folder the program was
 // started in; in a session file it would be read against the session's folder.
-void MakeSqliteDatabaseAbsolute(TDBLogonOption* option, const TCmdLineProcessor& processor) {
-    if (auto* sqlite = dynamic_cast<TSqliteDBLogonOption*>(option))
-        sqlite->Database = processor.AbsoluteArgumentPath(sqlite->Database);
+void MakeFilesAbsolute(TDBLogonOption* option, const TCmdLineProcessor& processor) {
+    for (const TLogonField& field : option->LogonFields())
+        if (field.Kind == TLogonFieldKind::File)
+            option->SetFieldValue(field.Name, processor.AbsoluteArgumentPath(option->GetFieldValue(field.Name)));
 }
 
 // A private folder for a file that lives only while the session is read from it.
@@ -124,7 +124,7 @@ void TDBConvertCmdLineProcessor::RunArgumentExport() {
         WriteFileAtomic(savePath, text, 0600);
         if (option && HasLogonValues()) {
             option->LoadFromParams(TNameValueList::FromLines(FArguments));
-            MakeSqliteDatabaseAbsolute(option, *this);
+            MakeFilesAbsolute(option, *this);
             option->SaveToIni(savePath, "SourceDB");
             ::chmod(savePath.c_str(), 0600);
         }
@@ -163,7 +163,7 @@ void TDBConvertCmdLineProcessor::MakeScript() {
         option = SourceDB ? SourceDB->GetLogon()->GetOption() : nullptr;
         if (option) {
             option->LoadFromParams(TNameValueList::FromLines(FArguments));
-            MakeSqliteDatabaseAbsolute(option, *this);
+            MakeFilesAbsolute(option, *this);
         }
     } else if (!SessionFileHasSection("SourceDB")) {
         return fail("make_script=: give the logon values (dbtype=, database=, ...) to store in " + SessionPath +

@@ -70,6 +70,32 @@ void TDBLogonOption::FollowTunnel(TUniConnection& connection, int localPort) con
     connection.Port = localPort;
 }
 
+std::string TDBLogonOption::GetFieldValue(const std::string& name) {
+    if (name == "Password") return Password;
+    if (name == "UseUnicode") return UseUnicode;
+    for (auto& f : Fields())
+        if (name == f.Key) return *f.Value;
+    return "";
+}
+
+void TDBLogonOption::SetFieldValue(const std::string& name, const std::string& value) {
+    if (name == "Password") Password = value;
+    if (name == "UseUnicode") UseUnicode = value;
+    for (auto& f : Fields())
+        if (name == f.Key) *f.Value = value;
+}
+
+bool TDBLogonOption::Validate() {
+    ErrorMessage.clear();
+    const std::vector<TLogonField> fields = LogonFields();
+    for (const TLogonField* field : LogonFieldsInCheckOrder(fields)) {
+        if (!field->ValuesCheck) continue;
+        ErrorMessage = field->ValuesCheck(GetFieldValue(field->Name));
+        if (!ErrorMessage.empty()) return false;
+    }
+    return true;
+}
+
 std::string MakeEntryName(const TUniConnection& connection) {
     std::string name;
     if (!connection.Username.empty()) name += connection.Username + "@";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/LogonField.h"
 #include "db/LogonOption.h"
 #include "db/SSHConnectionOption.h"
 
@@ -42,6 +43,20 @@ public:
     virtual void UseTunnel(TUniConnection& connection, int localPort) const;
     // Follows a tunnel that was opened again on a new local port.
     virtual void FollowTunnel(TUniConnection& connection, int localPort) const;
+
+    // The fields a logon form shows for this database, in display order; computed anew on
+    // each call (choices may come from the machine, as Oracle's TNS aliases do).
+    virtual std::vector<TLogonField> LogonFields() const = 0;
+    // A value by its field name: the type's own fields, "Password" and "UseUnicode".
+    // Unknown names read as "" and are not set.
+    std::string GetFieldValue(const std::string& name);
+    void SetFieldValue(const std::string& name, const std::string& value);
+    // The first failing ValuesCheck of the fields, in the order the form checks them.
+    bool Validate() override;
+    // Whether the connection can go through an SSH tunnel (a local file cannot).
+    virtual bool CanTunnel() const { return true; }
+    // Added to the message of a failed form logon: advice for the settings just tried.
+    virtual std::string FailureHint() const { return ""; }
 
     // " name=\"value\"" for the command-line fragment. The characters the shell would change
     // inside double quotes ($ ` \ ") get a backslash, so a batch script passes the value on

@@ -5,6 +5,7 @@
 
 #include "base/Exception.h"
 #include "base/StrUtil.h"
+#include "db/oracle/OracleHome.h"
 #include "db/oracle/OracleUniProvider.h"
 #include "db/UniConnection.h"
 
@@ -15,13 +16,53 @@ std::vector<TDBLogonOption::TField> TOracleDBLogonOption::Fields() {
             {"Port", &Port, "1521"},     {"Database", &Database, ""}, {"Mode", &Mode, ""}};
 }
 
-bool TOracleDBLogonOption::Validate() {
-    ErrorMessage.clear();
-    if (Username.empty()) ErrorMessage = "Please enter Username.";
-    else if (Password.empty()) ErrorMessage = "Please enter Password.";
-    else if (Database.empty()) ErrorMessage = "Please input Database";
-    return ErrorMessage.empty();
+namespace {
+const char* kOCI = "OCI Connect";
+const char* kTCP = "TCP/IP Connect";
+}  // namespace
+
+std::vector<TLogonField> TOracleDBLogonOption::LogonFields() const {
+    using K = TLogonFieldKind;
+    TLogonField protocol{.Name = "Protocol", .Id = "Protocol", .Caption = "Protocol:", .Kind = K::Choice};
+    protocol.Default = kTCP;
+    protocol.Hint = "OCI Connect needs the Oracle client on this computer.";
+    protocol.Choices = {{kOCI, "OC&I Connect", "OCIConnect"}, {kTCP, "TC&P/IP Connect", "TCPConnect"}};
+    protocol.Radio = true;
+
+    TLogonField server{.Name = "Server", .Id = "Server", .Caption = "&Server:", .Default = "127.0.0.1"};
+    server.Placeholder = "Server hostname or IP";
+    server.ShownWith = "Protocol", server.ShownFor = {kTCP};
+    server.Check = RequireValue("Please input Server IP"), server.CheckStep = 3;
+    TLogonField port{.Name = "Port", .Id = "Port", .Caption = "P&ort:", .Default = "1521", .MaxLength = 5};
+    port.ShownWith = "Protocol", port.ShownFor = {kTCP};
+    port.Check = RequireValue("Please input Port"), port.CheckStep = 4;
+
+    // One database value, typed as a service (TCP/IP) or chosen among the client's aliases.
+    TLogonField alias{.Name = "Database", .Id = "Alias", .Caption = "&Database:", .Kind = K::Choice, .Editable = true};
+    std::vector<std::string> aliases;
+    LoadTnsAliases(aliases);
+    for (const auto& a : aliases) alias.Choices.push_back({a, a, ""});
+    alias.ShownWith = "Protocol", alias.ShownFor = {kOCI};
+    alias.Check = RequireValue("Please select or input Database"), alias.CheckStep = 5;
+    alias.ValuesCheck = RequireValue("Please input Database", false);
+    TLogonField sid{.Name = "Database", .Id = "SID", .Caption = "&Database:", .Placeholder = "SID"};
+    sid.ShownWith = "Protocol", sid.ShownFor = {kTCP};
+    sid.Check = RequireValue("Please input Database"), sid.CheckStep = 5;
+    sid.ValuesCheck = alias.ValuesCheck;
+
+    TLogonField user{.Name = "Username", .Id = "Username", .Caption = "&Username:"};
+    user.Check = RequireValue("Please input Username"), user.CheckStep = 1;
+    user.ValuesCheck = RequireValue("Please enter Username.", false);
+    TLogonField password{.Name = "Password", .Id = "Password", .Caption = "Pass&word:", .Kind = K::Password};
+    password.Check = RequireValue("Please input Password", false), password.CheckStep = 2;
+    password.ValuesCheck = RequireValue("Please enter Password.", false);
+    TLogonField mode{.Name = "Mode", .Id = "ConnectAs", .Caption = "Connect &as:", .Kind = K::Choice, .Default = "Normal"};
+    mode.Choices = {{"Normal", "Normal", ""}, {"SYSDBA", "SYSDBA", ""}, {"SYSOPER", "SYSOPER", ""}};
+    TLogonField unicode{.Name = "UseUnicode", .Id = "UseUnicode", .Caption = "Use U&nicode", .Kind = K::Flag, .Default = "True"};
+    return {protocol, server, port, alias, sid, user, password, mode, unicode};
 }
+
+std::string TOracleDBLogonOption::FailureHint() const { return OciConnectHint(Protocol); }
 
 void TOracleDBLogonOption::LoadFromParams(const TNameValueList& values) {
     Username = ParamValue(values, "oracle_username", "username");

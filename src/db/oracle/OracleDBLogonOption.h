@@ -12,7 +12,6 @@ public:
     std::string Database;  // TNS alias, or service name / SID
     std::string Mode;      // "Normal", "SYSDBA", "SYSOPER" (any case)
 
-    bool Validate() override;
     void LoadFromParams(const TNameValueList& values) override;
     std::string GetParamsText() const override;
     void ReadFromConnection(const TUniConnection& connection) override;
@@ -22,6 +21,10 @@ public:
     void GetTunnelDestination(const TUniConnection& connection, std::string& host, int& port) const override;
     void UseTunnel(TUniConnection& connection, int localPort) const override;
     void FollowTunnel(TUniConnection& connection, int localPort) const override;
+    // Protocol, then server and port or the alias, the service, user, password, mode and
+    // Unicode; the alias list is read from the client's tnsnames.ora on each call.
+    std::vector<TLogonField> LogonFields() const override;
+    std::string FailureHint() const override;
 
     // The server text the connection gets (alias, or host:port:service).
     std::string ComposeServerText() const;

@@ -8,13 +8,23 @@ std::vector<TDBLogonOption::TField> TPostgresDBLogonOption::Fields() {
     return {{"Username", &Username, ""}, {"Server", &Server, ""}, {"Port", &Port, "5432"}, {"Database", &Database, ""}};
 }
 
-bool TPostgresDBLogonOption::Validate() {
+std::vector<TLogonField> TPostgresDBLogonOption::LogonFields() const {
+    TLogonField server{.Name = "Server", .Id = "Server", .Caption = "&Server:", .Default = "127.0.0.1"};
+    server.Placeholder = "Server hostname or IP";
+    server.Check = RequireValue("Please input Server IP"), server.CheckStep = 3;
+    server.ValuesCheck = RequireValue("Please input Server", false);
+    TLogonField port{.Name = "Port", .Id = "Port", .Caption = "P&ort:", .Default = "5432", .MaxLength = 5};
+    port.Check = RequireValue("Please input Port"), port.CheckStep = 4;
+    TLogonField database{.Name = "Database", .Id = "Database", .Caption = "&Database:"};
+    database.Check = RequireValue("Please input Database"), database.CheckStep = 5;
+    database.ValuesCheck = RequireValue("Please input Database", false);
+    TLogonField user{.Name = "Username", .Id = "Username", .Caption = "&Username:"};
+    user.Check = RequireValue("Please input Username"), user.CheckStep = 1;
+    user.ValuesCheck = RequireValue("Please enter Username.", false);
     // No password check: trust, peer and ~/.pgpass logons need none.
-    ErrorMessage.clear();
-    if (Username.empty()) ErrorMessage = "Please enter Username.";
-    else if (Server.empty()) ErrorMessage = "Please input Server";
-    else if (Database.empty()) ErrorMessage = "Please input Database";
-    return ErrorMessage.empty();
+    TLogonField password{.Name = "Password", .Id = "Password", .Caption = "Pass&word:", .Kind = TLogonFieldKind::Password};
+    password.CheckStep = 2;
+    return {server, port, database, user, password};
 }
 
 void TPostgresDBLogonOption::LoadFromParams(const TNameValueList& values) {

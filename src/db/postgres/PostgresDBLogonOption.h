@@ -9,12 +9,12 @@ public:
     std::string Port = "5432";
     std::string Database;
 
-    bool Validate() override;
     void LoadFromParams(const TNameValueList& values) override;
     std::string GetParamsText() const override;
     void ReadFromConnection(const TUniConnection& connection) override;
     void ApplyToConnection(TUniConnection& connection) override;
     std::string GetDBType() const override { return "PostgreSQL"; }
+    std::vector<TLogonField> LogonFields() const override;
 
 protected:
     std::vector<TField> Fields() override;

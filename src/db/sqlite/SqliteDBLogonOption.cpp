@@ -6,10 +6,15 @@ REGISTER_CLASS(TSqliteDBLogonOption);
 
 std::vector<TDBLogonOption::TField> TSqliteDBLogonOption::Fields() { return {{"Database", &Database, ""}}; }
 
-bool TSqliteDBLogonOption::Validate() {
-    ErrorMessage.clear();
-    if (Database.empty()) ErrorMessage = "Please input Database";
-    return ErrorMessage.empty();
+std::vector<TLogonField> TSqliteDBLogonOption::LogonFields() const {
+    TLogonField file{.Name = "Database", .Id = "DatabaseFile", .Caption = "Database &file:", .Kind = TLogonFieldKind::File};
+    file.BrowseTitle = "SQLite Database";
+    file.BrowseFilter = "SQLite Database (*.db *.sqlite *.sqlite3 *.db3);;All Files (*)";
+    // An empty file is an empty SQLite database.
+    file.OfferCreate = true;
+    file.Check = RequireValue("Please input Database");
+    file.ValuesCheck = RequireValue("Please input Database", false);
+    return {file};
 }
 
 void TSqliteDBLogonOption::LoadFromParams(const TNameValueList& values) {

@@ -6,12 +6,13 @@ class TSqliteDBLogonOption : public TDBLogonOption {
 public:
     std::string Database;  // path of the database file
 
-    bool Validate() override;
     void LoadFromParams(const TNameValueList& values) override;
     std::string GetParamsText() const override;
     void ReadFromConnection(const TUniConnection& connection) override;
     void ApplyToConnection(TUniConnection& connection) override;
     std::string GetDBType() const override { return "SQLite"; }
+    std::vector<TLogonField> LogonFields() const override;
+    bool CanTunnel() const override { return false; }
 
 protected:
     std::vector<TField> Fields() override;
