@@ -327,6 +327,29 @@ TEST(LogonOption, Validate) {
     }
 }
 
+// The fields a form shows read and set the values the stores keep: a value set by a
+// field's name is the one the session section holds under that key.
+TEST(LogonOption, FieldsReadAndSetTheStoredValues) {
+    TempDir dir;
+    for (const char* type : {"Oracle", "PostgreSQL", "SQLite"}) {
+        auto o = MakeOption(type);
+        for (const TLogonField& f : o->LogonFields()) {
+            std::string value = f.Kind == TLogonFieldKind::Flag ? "False" : "v-" + f.Id;
+            o->SetFieldValue(f.Name, value);
+            EXPECT_EQ(o->GetFieldValue(f.Name), value) << type << " " << f.Id;
+        }
+        EXPECT_EQ(o->GetFieldValue("NoSuchField"), "");
+        std::string file = dir.File(std::string(type) + ".ini");
+        o->SaveToIni(file, "SourceDB");
+        auto back = MakeOption(type);
+        back->LoadFromIni(file, "SourceDB");
+        for (const TLogonField& f : o->LogonFields()) {
+            if (f.Kind == TLogonFieldKind::Flag) continue;  // a flag is stored as a number
+            EXPECT_EQ(back->GetFieldValue(f.Name), o->GetFieldValue(f.Name)) << type << " " << f.Id;
+        }
+    }
+}
+
 // A logon saved again after it went from key to password authentication keeps nothing of
 // the key logon, in a session file and in the registry alike.
 TEST(LogonOption, KeysBackAtTheirDefaultAreRemoved) {

@@ -17,6 +17,7 @@
 #include "db/LogonField.h"
 #include "db/Providers.h"
 #include "platform/Registry.h"
+#include "session/GlobalFactories.h"
 #include "support/TestSupport.h"
 #include "ui/LogonDialog.h"
 #include "ui/UiTestSupport.h"
@@ -168,8 +169,9 @@ TEST_F(LogonFieldsTest, GoodValuesConnectToTheRealDatabaseAndAreStoredInTheOptio
         Messages().Clear();
         ASSERT_TRUE(dialog->Connect()) << Messages().Last().toStdString();
         TDBLogonOption* option = SourceDBObjectFactory->GetLogon()->GetOption();
-        for (const auto& f : Fields())
+        for (const auto& f : Fields()) {
             if (c.Good.count(f.Id)) EXPECT_EQ(option->GetFieldValue(f.Name), c.Good.at(f.Id)) << f.Id;
+        }
         SourceDBObjectFactory->GetLogon()->Disconnect();
     }
 }
