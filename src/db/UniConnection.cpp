@@ -1,3 +1,4 @@
+// The access layer (Uni*): a connection to one database through its provider.
 #include "db/UniConnection.h"
 
 #include "base/Exception.h"

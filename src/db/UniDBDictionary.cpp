@@ -1,3 +1,4 @@
+// The access layer (Uni*): the dictionary of tables and views over the access layer's metadata.
 #include "db/UniDBDictionary.h"
 
 #include "db/DBLogonOption.h"

@@ -1,3 +1,4 @@
+// The access layer (Uni*): lists of a connection's database objects.
 #include "db/UniMetaData.h"
 
 #include "base/Exception.h"

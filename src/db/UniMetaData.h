@@ -1,5 +1,6 @@
 #pragma once
-// Lists of a connection's database objects (kind "Tables": tables and views).
+// The access layer (Uni*): lists of a connection's database objects (kind "Tables": tables and
+// views).
 #include <cstddef>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// The access layer (Uni*): the providers' registry and what a provider's connection does unless it
+// overrides it.
 #include "db/UniProvider.h"
 
 #include <cctype>

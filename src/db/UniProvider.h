@@ -1,6 +1,7 @@
 #pragma once
-// What a provider implements: a connection to one kind of database through its client
-// library, and the cursors of the statements it runs. Providers register by name.
+// The access layer (Uni*): what a provider implements: a connection to one kind of database
+// through its client library, and the cursors of the statements it runs. Providers register by
+// name.
 #include <cstdint>
 #include <functional>
 #include <memory>

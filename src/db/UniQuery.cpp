@@ -1,3 +1,4 @@
+// The access layer (Uni*): one statement and its rows.
 #include "db/UniQuery.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #pragma once
-// One statement on a connection and its rows, read forward; the fields of the current row.
+// The access layer (Uni*): one statement on a connection and its rows, read forward; the fields
+// of the current row.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
-// Scripts: a text of several statements, split where the database's own command-line
-// tools would split it, with &name placeholders filled in before running.
+// The access layer (Uni*). Scripts: a text of several statements, split where the database's
+// own command-line tools would split it, with &name placeholders filled in before running.
 #include "db/UniScript.h"
 
 #include <cctype>

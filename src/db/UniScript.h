@@ -1,5 +1,5 @@
 #pragma once
-// A text of several statements run in order on one connection.
+// The access layer (Uni*): a text of several statements run in order on one connection.
 #include <cstdint>
 #include <functional>
 #include <map>

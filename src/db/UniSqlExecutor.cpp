@@ -1,3 +1,4 @@
+// The access layer (Uni*): scripts run on one connection.
 #include "db/UniSqlExecutor.h"
 
 #include "app/Logger.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Runs SQL scripts on one connection.
+// The access layer (Uni*): runs SQL scripts on one connection.
 #include <string>
 
 class TUniConnection;

@@ -1,3 +1,4 @@
+// The only spreadsheet row writer: rows of an export into the workbook's cell store.
 #include "engine/DirectExcelWriter.h"
 #include "base/StrUtil.h"
 

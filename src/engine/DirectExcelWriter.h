@@ -1,5 +1,6 @@
 #pragma once
-// The spreadsheet row writer on the in-memory workbook: values go straight into the
+// TDirectExcelWriter is the only spreadsheet row writer (.xlsx and .xls alike), on the
+// in-memory workbook: values go straight into the
 // cell store; the workbook is read before and written after the rows.
 #include <cmath>
 #include <cstdint>

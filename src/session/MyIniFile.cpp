@@ -1,3 +1,4 @@
+// The long-value INI reader and writer of session files.
 #include "session/MyIniFile.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// TMyIniFile is the long-value INI reader of session files.
 // Reading and writing session files: INI files read through a reader that keeps
 // values of up to 307,200 characters, multi-line texts stored with "{<br>}".
 #include <memory>

@@ -1,3 +1,5 @@
+// The .xls (BIFF8) side of a workbook: the kept records of the workbook globals and the
+// compound file written from a model.
 #include "workbook/BIFF5.h"
 
 #include "base/Exception.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The BIFF handler of a workbook in version xvExcel97: the record order of the
+// TBIFF5 is the .xls side of a workbook: the BIFF8 (Excel 97-2003) format, whatever the
+// class name says. The BIFF handler of a workbook in version xvExcel97: the record order of the
 // workbook globals as read (the template's or a file's) and every other stream
 // of the compound file, kept so that a rewrite puts them back. The per-sheet
 // record sequences live with the data-model sheets (TXc12DataWorksheet::

@@ -1,3 +1,4 @@
+// The cell store of one sheet: blocks of rows, cells packed into byte buffers.
 #include "workbook/XLSCellMMU.h"
 
 #include <algorithm>

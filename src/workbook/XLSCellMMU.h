@@ -1,6 +1,6 @@
 #pragma once
-// The cell store of one sheet: cells addressed by zero-based column and row,
-// kept compact so that a sheet of a million rows fits in little memory.
+// XLSCellMMU is the cell store of one sheet: cells addressed by zero-based column and
+// row, kept compact so that a sheet of a million rows fits in little memory.
 //
 // Layout: rows are grouped in blocks of 64. A block holds the row records of
 // its rows and one byte buffer with the cells of its rows one row after the

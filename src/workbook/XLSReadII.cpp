@@ -1,3 +1,4 @@
+// The .xls (BIFF8) reader: records of a workbook stream into the workbook model.
 #include "workbook/XLSReadII.h"
 
 #include <algorithm>

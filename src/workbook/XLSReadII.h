@@ -1,8 +1,8 @@
 #pragma once
-// The .xls reader: the BIFF8 ("Workbook") or BIFF5 ("Book") stream of a
-// compound file into the workbook model and the BIFF handler's kept records.
-// Driven by TBIFF5::Read; every length, count and position is checked against
-// the data that holds it.
+// XLSReadII is the .xls reader (BIFF8, and BIFF5 for older files): the BIFF8 ("Workbook") or
+// BIFF5 ("Book") stream of a compound file into the workbook model and the BIFF handler's kept
+// records. Driven by TBIFF5::Read; every length, count and position is checked against the data
+// that holds it.
 #include <string>
 
 class TBIFF5;

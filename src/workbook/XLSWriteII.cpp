@@ -1,3 +1,4 @@
+// The .xls (BIFF8) writer: the workbook stream of a model, record by record.
 #include "workbook/XLSWriteII.h"
 
 #include <algorithm>

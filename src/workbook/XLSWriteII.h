@@ -1,5 +1,5 @@
 #pragma once
-// The .xls writer: the BIFF8 workbook stream of a model, replaying the kept
+// XLSWriteII is the .xls writer: the BIFF8 workbook stream of a model, replaying the kept
 // record order of the BIFF handler and generating the records that hold model
 // data (styles, sheet list, shared strings, cells, dimensions).
 #include <cstdint>

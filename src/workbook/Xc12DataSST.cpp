@@ -1,3 +1,4 @@
+// The workbook data model's (Xc12) shared-string table.
 #include "workbook/Xc12DataSST.h"
 
 #include <cstring>

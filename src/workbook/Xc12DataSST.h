@@ -1,6 +1,6 @@
 #pragma once
-// The shared-string table: every distinct text of the workbook once, counted by
-// the cells that refer to it.
+// Part of the workbook data model (Xc12). The shared-string table: every distinct text of the
+// workbook once, counted by the cells that refer to it.
 #include <cstdint>
 #include <memory>
 #include <queue>

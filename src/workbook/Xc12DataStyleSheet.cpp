@@ -1,3 +1,4 @@
+// The workbook data model's (Xc12) style sheet: the built-in default and read styles.
 #include "workbook/Xc12DataStyleSheet.h"
 
 #include <algorithm>

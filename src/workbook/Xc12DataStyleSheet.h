@@ -1,6 +1,7 @@
 #pragma once
-// The style sheet of a workbook. A new workbook has the built-in default
-// style sheet; a read workbook keeps the styles part it read and writes it back.
+// Part of the workbook data model (Xc12). The style sheet of a workbook. A new workbook has the
+// built-in default style sheet; a read workbook keeps the styles part it read and writes it
+// back.
 #include <cstdint>
 #include <map>
 #include <string>

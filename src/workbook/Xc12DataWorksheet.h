@@ -1,7 +1,7 @@
 #pragma once
-// The data-model side of one sheet: name, visibility, cells, dimension and the
-// parts of a read sheet that the model does not interpret (kept as raw XML and
-// written back unchanged).
+// Part of the workbook data model (Xc12). The data-model side of one sheet: name, visibility,
+// cells, dimension and the parts of a read sheet that the model does not interpret (kept as raw
+// XML and written back unchanged).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// The workbook data model (the Xc12 classes): sheets, shared strings and styles.
 #include "workbook/Xc12Manager.h"
 
 #include "base/Exception.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Xc12 names the workbook data model, shared by the .xlsx and .xls code.
 // The data model of a workbook: sheets, shared strings, style sheet, workbook
 // settings and what a read package carries that the model does not interpret.
 #include <cstdint>

@@ -1,5 +1,6 @@
 #pragma once
-// Package pieces that the model keeps from a read file for writing back.
+// Part of the workbook data model (Xc12). Package pieces that the model keeps from a read file
+// for writing back.
 #include <cstdint>
 #include <memory>
 #include <string>

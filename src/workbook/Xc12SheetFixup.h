@@ -1,8 +1,8 @@
 #pragma once
-// What a read file holds about its sheets by position (names scoped to a
-// sheet, the active tab, the parts of a sheet) has to follow when sheets are
-// inserted or deleted. Only the reader of each file format knows its own:
-// it lends the model a fix-up for them when it reads a workbook.
+// Part of the workbook data model (Xc12). What a read file holds about its sheets by position
+// (names scoped to a sheet, the active tab, the parts of a sheet) has to follow when sheets are
+// inserted or deleted. Only the reader of each file format knows its own: it lends the model a
+// fix-up for them when it reads a workbook.
 #include <cstddef>
 
 class TXc12Manager;
