@@ -100,9 +100,9 @@ TSqlForm::TSqlForm(TDBObjectFactory* factory, QWidget* parent)
         open->setPopupMode(QToolButton::MenuButtonPopup);
         connect(recent, &QMenu::aboutToShow, this, &TSqlForm::FillRecentMenu);
     }
-    auto* status = new QLabel(this);
-    status->setObjectName("lblStatus");
-    statusBar()->addWidget(status, 1);
+    FStatus = new QLabel(this);
+    FStatus->setObjectName("lblStatus");
+    statusBar()->addWidget(FStatus, 1);
     statusBar()->setSizeGripEnabled(false);
 
     BuildEditor();
@@ -229,10 +229,10 @@ void TSqlForm::BuildGridActions() {
     cancel->setToolTip("Cancel Edit");
     connect(post, &QAction::triggered, this, &TSqlForm::Post);
     connect(cancel, &QAction::triggered, this, &TSqlForm::CancelChanges);
-    auto* postError = new QLabel(nav);
-    postError->setObjectName("lblPostError");
-    postError->setContentsMargins(8, 0, 4, 0);
-    nav->addWidget(postError);
+    FPostError = new QLabel(nav);
+    FPostError->setObjectName("lblPostError");
+    FPostError->setContentsMargins(8, 0, 4, 0);
+    nav->addWidget(FPostError);
     auto enable = [this, post, cancel] {
         post->setEnabled(FModel->HasChanges());
         cancel->setEnabled(FModel->HasChanges());
@@ -322,7 +322,7 @@ void TSqlForm::ShowInfoLines() {
 
 QString TSqlForm::InfoText() const { return FUi->memInfo->toPlainText(); }
 bool TSqlForm::InfoShown() const { return FUi->stkResult->currentWidget() == FUi->pnlInfo; }
-QString TSqlForm::StatusText() const { return findChild<QLabel*>("lblStatus")->text(); }
+QString TSqlForm::StatusText() const { return FStatus->text(); }
 void TSqlForm::ShowInfoPanel() { FUi->stkResult->setCurrentWidget(FUi->pnlInfo); }
 void TSqlForm::ShowGridPanel() { FUi->stkResult->setCurrentWidget(FUi->pnlGrid); }
 
@@ -414,8 +414,8 @@ void TSqlForm::Run() {
     // 1: totals, clock, status and the first line.
     FAffected = 0;
     FStart.start();
-    findChild<QLabel*>("lblStatus")->clear();
-    findChild<QLabel*>("lblPostError")->clear();
+    FStatus->clear();
+    FPostError->clear();
     SetInfo(kExecuting, false);
     // 2: the selection or the whole text.
     QString text = Editor()->hasSelectedText() ? Editor()->selectedText() : Editor()->text();
@@ -425,7 +425,7 @@ void TSqlForm::Run() {
     FModel->Clear();
     FQuery->Close();
     FScript->Macros.clear();
-    // 3
+    // 3: the text as the script runs it, in the log.
     FScript->SQL = sql;
     GlobalLog().Info(sql);
     Editor()->viewport()->setCursor(Qt::BusyCursor);
@@ -436,10 +436,11 @@ void TSqlForm::Run() {
     bool failedTwice = false;
     std::string secondMessage;
     if (!IsQueryText(sql)) {
-        // 5
+        // 5: not a query: the statements run one by one.
         RunScript(sql);
     } else {
-        // 6, 7
+        // 6, 7: a query opens, counted unless counting is refused; a failed count opens it again
+        // without counting.
         if (CountingRefused(sql)) FCounting = false;
         const std::string toRun = FScript->ExpandMacros(TDefinedValuesParser::WithoutDefineLines(sql));
         while (true) {
@@ -460,7 +461,7 @@ void TSqlForm::Run() {
             break;
         }
     }
-    // 8
+    // 8: the cursor and the "Executing" line go; a second failure is shown.
     Editor()->viewport()->setCursor(Qt::IBeamCursor);
     if (!FInfoLines.isEmpty() && FInfoLines.first().startsWith(kExecuting)) {
         FInfoLines.removeFirst();
@@ -472,7 +473,7 @@ void TSqlForm::Run() {
         return;
     }
     if (FQuery->Active() && FQuery->IsQuery()) {
-        // 9
+        // 9: rows: the grid, its columns sized, the record count and the time.
         ShowGridPanel();
         Grid()->ResetSelection();
         FModel->Attach(FQuery.get());
@@ -483,9 +484,9 @@ void TSqlForm::Run() {
         }
         QString status;
         if (FCounting) status = QString::number(FQuery->RecordCount()) + " record(s)  ";
-        findChild<QLabel*>("lblStatus")->setText(status + Seconds() + " second(s)");
+        FStatus->setText(status + Seconds() + " second(s)");
     } else {
-        // 10
+        // 10: no rows: what the statements changed and the time.
         ShowInfoPanel();
         AddInfo(QString::number(FAffected) + " Affected", FInfoRed);
         AddInfo(Seconds() + " seconds. ", FInfoRed);
@@ -496,8 +497,7 @@ void TSqlForm::Run() {
 
 void TSqlForm::Post() {
     if (!FModel->HasChanges()) return;
-    auto* postError = findChild<QLabel*>("lblPostError");
-    postError->clear();
+    FPostError->clear();
     try {
         FModel->ApplyUpdates(*FQuery->Connection);
         FQuery->Close();
@@ -507,14 +507,14 @@ void TSqlForm::Post() {
         AddInfo(Q(e.what()), true);
         AddInfo(QString(), true);
         // The grid stays in front with the held changes; the message shows beside the post button.
-        SetStatusText(postError, Q(e.what()).section('\n', 0, 0), stError);
-        postError->setToolTip(Q(e.what()));
+        SetStatusText(FPostError, Q(e.what()).section('\n', 0, 0), stError);
+        FPostError->setToolTip(Q(e.what()));
     }
 }
 
 void TSqlForm::CancelChanges() {
     FModel->CancelUpdates();
-    findChild<QLabel*>("lblPostError")->clear();
+    FPostError->clear();
 }
 
 void TSqlForm::ShowTextViewer(const QModelIndex& index) {

@@ -9,6 +9,7 @@
 #include <string>
 
 class QDialog;
+class QLabel;
 class QPlainTextEdit;
 class QsciScintilla;
 class TDBObjectFactory;
@@ -76,6 +77,8 @@ private:
     QString Seconds() const;
 
     std::unique_ptr<Ui::SqlForm> FUi;
+    QLabel* FStatus = nullptr;     // the status bar's text (the bar owns it)
+    QLabel* FPostError = nullptr;  // beside the post button (the navigator owns it)
     TDBObjectFactory* FFactory;  // borrowed
     std::unique_ptr<TUniQuery> FQuery;
     std::unique_ptr<TUniScript> FScript;
