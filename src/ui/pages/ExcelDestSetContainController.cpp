@@ -55,23 +55,23 @@ TExcelDestSetContainView::TExcelDestSetContainView(TExcelDestSetContainUIPackage
     ForceDirectories(folder);
     package.DataFolder->setText(Q(folder));
     StoreTypeChanged();
-    RegisterEvent(package.OneTableOneFile, "toggled", [this](QObject* sender) {
+    RegisterEvent(package.OneTableOneFile, &QRadioButton::toggled, [this](QObject* sender) {
         StoreTypeChanged();
         DoChange(sender);
     });
-    RegisterEvent(package.Xls, "toggled", [this](QObject* sender) {
+    RegisterEvent(package.Xls, &QRadioButton::toggled, [this](QObject* sender) {
         FileTypeChanged();
         DoChange(sender);
     });
-    RegisterEvent(package.Records, "valueChanged", [this](QObject* sender) {
+    RegisterEvent(package.Records, &QSpinBox::valueChanged, [this](QObject* sender) {
         RecordsChanged();
         DoChange(sender);
     });
-    RegisterEvent(package.DataFolder, "textChanged");
-    RegisterEvent(package.FileName, "textChanged");
-    RegisterEvent(package.Encoding, "currentTextChanged");
-    RegisterEvent(package.BrowseFolder, "clicked", [this](QObject*) { BrowseFolder(); });
-    RegisterEvent(package.BrowseFile, "clicked", [this](QObject*) { BrowseFile(); });
+    RegisterEvent(package.DataFolder, &QLineEdit::textChanged);
+    RegisterEvent(package.FileName, &QLineEdit::textChanged);
+    RegisterEvent(package.Encoding, &QComboBox::currentTextChanged);
+    RegisterEvent(package.BrowseFolder, &QToolButton::clicked, [this](QObject*) { BrowseFolder(); });
+    RegisterEvent(package.BrowseFile, &QToolButton::clicked, [this](QObject*) { BrowseFile(); });
     package.LookBoxes.Register(*this);
 }
 

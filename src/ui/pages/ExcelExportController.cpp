@@ -48,7 +48,7 @@ TSheetLook TSheetLookBoxes::Look() const {
 
 void TSheetLookBoxes::Register(TDataConvertView& view) {
     for (QCheckBox* box : {DateCells, NumberFormats, HeaderStyle, FreezeHeader, AutoFilter, FitColumns})
-        view.RegisterEvent(box, "toggled");
+        view.RegisterEvent(box, &QCheckBox::toggled);
 }
 
 TSheetLook WindowSheetLook() { return TSheetLook{true, true, true, true, true, true}; }
@@ -63,14 +63,14 @@ void TExcelExportUIPackage::Bind(QWidget* form) {
 }
 
 TExcelExportView::TExcelExportView(TExcelExportUIPackage& package) : FPackage(package) {
-    RegisterEvent(package.ReplaceExistFile, "toggled", [this](QObject* sender) {
+    RegisterEvent(package.ReplaceExistFile, &QCheckBox::toggled, [this](QObject* sender) {
         // Unticked, an existing workbook's sheets are offered to add to.
         FillSheetList();
         DoChange(sender);
     });
-    RegisterEvent(package.SheetName, "currentTextChanged");
-    RegisterEvent(package.NewSheet, "clicked", [this](QObject*) { AskNewSheet(); });
-    RegisterEvent(package.Records, "valueChanged", [this](QObject* sender) {
+    RegisterEvent(package.SheetName, &QComboBox::currentTextChanged);
+    RegisterEvent(package.NewSheet, &QPushButton::clicked, [this](QObject*) { AskNewSheet(); });
+    RegisterEvent(package.Records, &QSpinBox::valueChanged, [this](QObject* sender) {
         RecordsChanged();
         DoChange(sender);
     });

@@ -91,18 +91,18 @@ TColumnMapView::TColumnMapView(TFieldMapUIPackage& package) : FPackage(package) 
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     // The numeric mark belongs to the page for sets of tables.
     grid->setColumnHidden(colNumeric, !HasSwitch());
-    RegisterEvent(grid, "itemChanged");
-    RegisterEvent(package.SelectAll, "clicked", [this](QObject* sender) {
+    RegisterEvent(grid, &QTableWidget::itemChanged);
+    RegisterEvent(package.SelectAll, &QAbstractButton::clicked, [this](QObject* sender) {
         SetAllIncluded(true);
         DoChange(sender);
     });
-    RegisterEvent(package.SelectNone, "clicked", [this](QObject* sender) {
+    RegisterEvent(package.SelectNone, &QAbstractButton::clicked, [this](QObject* sender) {
         SetAllIncluded(false);
         DoChange(sender);
     });
     if (package.MapColumns) {
         SetMapColumns(false);
-        RegisterEvent(package.MapColumns, "toggled", [this](QObject* sender) {
+        RegisterEvent(package.MapColumns, &QCheckBox::toggled, [this](QObject* sender) {
             SetMapColumns(MapColumns());
             DoChange(sender);
         });

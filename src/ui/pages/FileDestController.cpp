@@ -72,8 +72,8 @@ void TFileDestUIPackage::Bind(QWidget* form) {
 // ---- View ---------------------------------------------------------------------------
 
 TFileDestView::TFileDestView(TFileDestUIPackage& package) : FPackage(package) {
-    RegisterEvent(package.BrowseFile, "clicked", [this](QObject*) { Browse(); });
-    RegisterEvent(package.Encoding, "currentTextChanged");
+    RegisterEvent(package.BrowseFile, &QToolButton::clicked, [this](QObject*) { Browse(); });
+    RegisterEvent(package.Encoding, &QComboBox::currentTextChanged);
 }
 
 bool TFileDestView::ValidateFile() {
@@ -134,7 +134,7 @@ void TFileDestController::InitUI() {
     FView = std::make_unique<TFileDestView>(*package);
     // At page start the name is suggested from the word "query".
     package->FileName->setText(Q(SuggestFileName("query", "", "xls")));
-    View()->RegisterEvent(package->FileName, "textChanged", [this](QObject* sender) {
+    View()->RegisterEvent(package->FileName, &QLineEdit::textChanged, [this](QObject* sender) {
         FileNameEdited();
         View()->DoChange(sender);
     });

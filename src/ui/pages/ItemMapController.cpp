@@ -46,12 +46,12 @@ TItemMapView::TItemMapView(TItemMapUIPackage& package) : FPackage(package) {
     // Per-item results are shown on the run page.
     grid->setColumnHidden(colResult, true);
     grid->setColumnHidden(colRows, true);
-    RegisterEvent(grid, "itemChanged");
-    RegisterEvent(package.SelectAll, "clicked", [this](QObject* sender) {
+    RegisterEvent(grid, &QTableWidget::itemChanged);
+    RegisterEvent(package.SelectAll, &QAbstractButton::clicked, [this](QObject* sender) {
         SetAllIncluded(true);
         DoChange(sender);
     });
-    RegisterEvent(package.SelectNone, "clicked", [this](QObject* sender) {
+    RegisterEvent(package.SelectNone, &QAbstractButton::clicked, [this](QObject* sender) {
         SetAllIncluded(false);
         DoChange(sender);
     });

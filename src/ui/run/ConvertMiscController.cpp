@@ -51,8 +51,8 @@ void TConvertMiscController::InitUI() {
     }
     FBrowse = QObject::connect(p->btnLogFile, &QToolButton::clicked, p->btnLogFile, [this] { BrowseLogFile(); });
     TDataConvertView* view = EnsureView();
-    view->RegisterEvent(p->edtErrorsToAllow, "valueChanged");
-    view->RegisterEvent(p->edtLogFile, "textChanged", [this](QObject* sender) { LogFileChanged(sender); });
+    view->RegisterEvent(p->edtErrorsToAllow, &QSpinBox::valueChanged);
+    view->RegisterEvent(p->edtLogFile, &QLineEdit::textChanged, [this](QObject* sender) { LogFileChanged(sender); });
 }
 
 void TConvertMiscController::LogFileChanged(QObject* sender) {

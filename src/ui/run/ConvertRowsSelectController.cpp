@@ -41,9 +41,9 @@ void TConvertRowsSelectController::InitUI() {
     FShowBoxes = QObject::connect(p->cbbConvertRows, &QComboBox::currentIndexChanged, p->cbbConvertRows,
                      [this](int index) { ShowRangeBoxes(index > 0); });
     TDataConvertView* view = EnsureView();
-    view->RegisterEvent(p->cbbConvertRows, "currentIndexChanged");
-    view->RegisterEvent(p->edtConvertRows, "valueChanged");
-    view->RegisterEvent(p->edtSkipRows, "valueChanged");
+    view->RegisterEvent(p->cbbConvertRows, &QComboBox::currentIndexChanged);
+    view->RegisterEvent(p->edtConvertRows, &QSpinBox::valueChanged);
+    view->RegisterEvent(p->edtSkipRows, &QSpinBox::valueChanged);
 }
 
 void TConvertRowsSelectController::SaveSessionOptions() {

@@ -55,6 +55,12 @@ void TDataConvertView::RegisterEvent(QObject* control, const std::string& eventN
     }
     if (!signal.isValid())
         throw Exception("Can not find event '" + eventName + "' of '" + control->objectName().toStdString() + "'");
+    RegisterEvent(control, signal, std::move(handler));
+}
+
+void TDataConvertView::RegisterEvent(QObject* control, const QMetaMethod& signal, TNotifyEvent handler) {
+    if (!control) throw Exception("RegisterEvent: no control for " + signal.name().toStdString());
+    std::string eventName = signal.name().toStdString();
     TRegistered e;
     e.Key = control->objectName().toStdString() + "." + eventName;
     e.Control = control;

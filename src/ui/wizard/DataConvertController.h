@@ -51,9 +51,17 @@ public:
     ~TDataConvertView() override;
     virtual bool Validate() { return true; }
 
-    // Connects the control's signal of that name ("textChanged", "currentIndexChanged",
-    // "clicked"...) to the handler, by default DoChange; the key is control name + "." + event.
+    // Connects the control's signal (&QLineEdit::textChanged, &QComboBox::currentIndexChanged,
+    // &QAbstractButton::clicked...) to the handler, by default DoChange; the key is control
+    // name + "." + signal name. A signal given as a member is checked by the compiler.
+    template <class Control, class Signal>
+        requires std::is_member_function_pointer_v<Signal>
+    void RegisterEvent(Control* control, Signal signal, TNotifyEvent handler = {}) {
+        RegisterEvent(static_cast<QObject*>(control), QMetaMethod::fromSignal(signal), std::move(handler));
+    }
+    // The signal by its name; of several overloads the one with the fewest arguments.
     void RegisterEvent(QObject* control, const std::string& eventName, TNotifyEvent handler = {});
+    void RegisterEvent(QObject* control, const QMetaMethod& signal, TNotifyEvent handler);
     void DetachEvents();
     void RestoreEvents();
     bool EventsDetached() const { return FDetached; }

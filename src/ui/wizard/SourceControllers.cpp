@@ -128,9 +128,9 @@ bool TTableSourceController::Choose(QComboBox* list, const std::string& name) {
 void TTableSourceController::InitUI() {
     TTableSourceUIPackage* p = Package();
     TDataConvertView* view = EnsureView();
-    view->RegisterEvent(p->cbbSourceSchema, "currentIndexChanged", [this](QObject* s) { SchemaChanged(s); });
-    view->RegisterEvent(p->chkShowViews, "toggled", [this](QObject* s) { SchemaChanged(s); });
-    view->RegisterEvent(p->cbbSourceTable, "currentIndexChanged");
+    view->RegisterEvent(p->cbbSourceSchema, &QComboBox::currentIndexChanged, [this](QObject* s) { SchemaChanged(s); });
+    view->RegisterEvent(p->chkShowViews, &QCheckBox::toggled, [this](QObject* s) { SchemaChanged(s); });
+    view->RegisterEvent(p->cbbSourceTable, &QComboBox::currentIndexChanged);
     // A page that serves one item of a set shows what the set chose.
     auto* options = Options();
     bool ownChoice = !options || options->SetType == "SetType1To1";
@@ -229,8 +229,8 @@ void TQuerySourceController::InitUI() {
     TDataConvertView* view = EnsureView();
     // Typing only keeps the text: the query runs when "Show Data" asks for it (and when
     // the page is left), not at every key.
-    view->RegisterEvent(p->edtSql, "textChanged", [this](QObject*) { SaveSessionOptions(); });
-    view->RegisterEvent(p->btnGetFields, "clicked", [this](QObject* sender) {
+    view->RegisterEvent(p->edtSql, &QPlainTextEdit::textChanged, [this](QObject*) { SaveSessionOptions(); });
+    view->RegisterEvent(p->btnGetFields, &QPushButton::clicked, [this](QObject* sender) {
         if (Validate() && FView) FView->DoChange(sender);
     });
     QPlainTextEdit* editor = p->edtSql;
@@ -358,14 +358,14 @@ TSchemaChoiceUIPackage* TSchemaChoiceController::Package() const {
 void TSchemaChoiceController::InitUI() {
     TSchemaChoiceUIPackage* p = Package();
     TDataConvertView* view = EnsureView();
-    view->RegisterEvent(p->cbbSourceSchema, "currentIndexChanged", [this](QObject* s) { ListChanged(s); });
-    view->RegisterEvent(p->chkShowViews, "toggled", [this](QObject* s) { ListChanged(s); });
-    view->RegisterEvent(p->grdTableList, "itemChanged");
-    view->RegisterEvent(p->btnSelectAll, "clicked", [this](QObject* s) {
+    view->RegisterEvent(p->cbbSourceSchema, &QComboBox::currentIndexChanged, [this](QObject* s) { ListChanged(s); });
+    view->RegisterEvent(p->chkShowViews, &QCheckBox::toggled, [this](QObject* s) { ListChanged(s); });
+    view->RegisterEvent(p->grdTableList, &QTableWidget::itemChanged);
+    view->RegisterEvent(p->btnSelectAll, &QPushButton::clicked, [this](QObject* s) {
         TickAll(true);
         if (FView) FView->DoChange(s);
     });
-    view->RegisterEvent(p->btnSelectNone, "clicked", [this](QObject* s) {
+    view->RegisterEvent(p->btnSelectNone, &QPushButton::clicked, [this](QObject* s) {
         TickAll(false);
         if (FView) FView->DoChange(s);
     });
