@@ -38,7 +38,7 @@ QStringList FilesUnder(const QString& folder, const QStringList& patterns) {
 // Every lookup by a literal name in the window code.
 std::vector<TLookup> LookupsInCode() {
     static const QRegularExpression kLookup(
-        R"(FindControl<\s*(\w+)\s*>\s*\(\s*[^,();]+,\s*"(\w+)"\s*\)|findChild<\s*(\w+)\s*\*\s*>\s*\(\s*"(\w+)"\s*\))");
+        R"re(FindControl<\s*(\w+)\s*>\s*\(\s*[^,();]+,\s*"(\w+)"\s*\)|findChild<\s*(\w+)\s*\*\s*>\s*\(\s*"(\w+)"\s*\))re");
     std::vector<TLookup> lookups;
     for (const QString& path : FilesUnder(kUiFolder, {"*.cpp", "*.h"})) {
         QFile file(path);
