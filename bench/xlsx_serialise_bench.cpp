@@ -15,6 +15,8 @@
 #include "base/Exception.h"
 #include "workbook/XLSDocument.h"
 #include "workbook/XLSWriteXLSX.h"
+#include "workbook/XLSXSharedStringsWriter.h"
+#include "workbook/XLSXWorksheetWriter.h"
 
 namespace {
 
@@ -84,9 +86,9 @@ int main(int argc, char** argv) {
             file.Close();
         };
         std::printf("%ld rows x %d columns, %u shared strings\n", rows, xlsxbench::kCols, m.SST.Count());
-        Measure("sheet rows", [&] { part([&](TXmlWriter& w) { TXLSWriteXLSX::WriteSheetRows(w, m.Sheets[0]->Cells); }); });
+        Measure("sheet rows", [&] { part([&](TXmlWriter& w) { TXLSXWorksheetWriter::WriteRows(w, m.Sheets[0]->Cells); }); });
         Measure("shared strings",
-                [&] { part([&](TXmlWriter& w) { TXLSWriteXLSX::WriteSharedStringItems(w, m.SST, 0, m.SST.Count()); }); });
+                [&] { part([&](TXmlWriter& w) { TXLSXSharedStringsWriter::WriteItems(w, m.SST, 0, m.SST.Count()); }); });
         Measure("whole package", [&] { doc.Write(); });
         std::remove((out + ".part").c_str());
     } catch (const Exception& e) {

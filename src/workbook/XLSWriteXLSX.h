@@ -1,7 +1,10 @@
 #pragma once
 // Writes the workbook model as an .xlsx package: SpreadsheetML parts in a zip
 // container, each part streamed into the zip as it is produced (a sheet is
-// serialised from the cell store straight into deflate, never held whole).
+// serialised from the cell store straight into deflate, never held whole). This
+// class keeps the package's order and relationships; a writer per part writes it
+// (XLSXDocPropsWriter, XLSXStylesWriter, XLSXWorksheetWriter, XLSXSharedStringsWriter,
+// XLSXWorkbookWriter, XLSXThemeWriter).
 //
 // Part order: docProps/core.xml, docProps/app.xml, xl/styles.xml, the
 // worksheets, xl/sharedStrings.xml (when the table has entries),
@@ -10,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "workbook/OpcPackageWriter.h"
 #include "workbook/XLSZipArchive.h"
@@ -26,18 +30,6 @@ public:
     // (their entries are listed here, in sheet order).
     void Write(TXc12Manager& model, TXLSZipArchive& zip);
 
-    // A worksheet part in three pieces: everything before the rows (the dimension
-    // included), rows of a cell store, and everything after them.
-    static std::string SheetPartName(std::size_t index);
-    static void WriteSheetStart(TXmlWriter& w, const TXc12DataWorksheet& sheet);
-    static void WriteSheetRows(TXmlWriter& w, const TXLSCellMMU& cells);
-    static void WriteSheetEnd(TXmlWriter& w, const TXc12DataWorksheet& sheet);
-    // The shared-string part after its declaration: the sst tag with the count, the si
-    // elements of slots first to last - 1, and its end tag.
-    static void WriteSharedStringsStart(TXmlWriter& w, const TXc12DataSST& sst);
-    static void WriteSharedStringItems(TXmlWriter& w, const TXc12DataSST& sst, std::uint32_t first, std::uint32_t last);
-    static void WriteSharedStringsEnd(TXmlWriter& w);
-
     // A part deflated beforehand: its CRC and sizes, and copy hands its compressed bytes on.
     struct TRawPart {
         std::uint32_t Crc = 0;
@@ -49,15 +41,11 @@ public:
     void SetSharedStringsPart(TRawPart part) { FSharedStrings = std::move(part); }
 
 private:
-    void WriteCore(TOpcPackageWriter& pkg, const TXc12Manager& model);
-    void WriteApp(TOpcPackageWriter& pkg, const TXc12Manager& model);
-    void WriteStyles(TOpcPackageWriter& pkg, const TXc12Manager& model);
+    // Each sheet's relationship id (empty for a kept sheet, listed with the kept parts).
+    std::vector<std::string> WriteSheets(TOpcPackageWriter& pkg, TXc12Manager& model, TXLSZipArchive& zip);
     void WriteSharedStrings(TOpcPackageWriter& pkg, const TXc12DataSST& sst);
-    void WriteWorkbook(TOpcPackageWriter& pkg, const TXc12Manager& model, const std::vector<std::string>& sheetIds,
-                       const std::map<std::string, std::string>& keptIds);
-    void WriteTheme(TOpcPackageWriter& pkg);
+    // The kept relationships of the workbook and the package; the ids given, by the old id.
+    std::map<std::string, std::string> AddKeptRelationships(TOpcPackageWriter& pkg, const TXc12Manager& model);
+    void WriteKeptParts(TOpcPackageWriter& pkg, const TXc12Manager& model);
     TRawPart FSharedStrings;
 };
-
-// Rewrites r:id="old" references of raw XML to the ids the writer gave.
-std::string XLSRemapRelIds(const std::string& xml, const std::map<std::string, std::string>& ids);

@@ -11,6 +11,8 @@
 #include "platform/WorkPulse.h"
 #include "base/Exception.h"
 #include "workbook/XLSWriteXLSX.h"
+#include "workbook/XLSXSharedStringsWriter.h"
+#include "workbook/XLSXWorksheetWriter.h"
 #include "workbook/XLSXNames.h"
 
 namespace {
@@ -63,7 +65,7 @@ void TXLSXStreamWriter::Run() {
         }
         FCond.notify_all();
         try {
-            if (!failed && job.Rows) TXLSWriteXLSX::WriteSheetRows(*FXml, *job.Rows);
+            if (!failed && job.Rows) TXLSXWorksheetWriter::WriteRows(*FXml, *job.Rows);
         } catch (...) {
             std::lock_guard<std::mutex> lock(FMutex);
             if (!FError) FError = std::current_exception();
@@ -107,8 +109,8 @@ void TXLSXStreamWriter::Stream(TXc12DataWorksheet& sheet, std::size_t columns) {
         if (FSheet != &sheet) {
             EndSheet();
             if (Failed()) return;
-            std::string part = TXLSWriteXLSX::SheetPartName(FStreamed++);
-            while (FZip.HasEntry(part)) part = TXLSWriteXLSX::SheetPartName(FStreamed++);
+            std::string part = TXLSXWorksheetWriter::PartName(FStreamed++);
+            while (FZip.HasEntry(part)) part = TXLSXWorksheetWriter::PartName(FStreamed++);
             // Room for the declaration, the worksheet tag, dimension, views and one col
             // element per column, and the deflate blocks' own bytes.
             FRoom = 1024 + 96 * (columns + 1);
@@ -212,7 +214,7 @@ bool TXLSXStreamWriter::EndSharedStrings(const TXc12DataSST& sst, TXLSWriteXLSX:
         if (!TakeNewTexts(rest)) return false;
         WriteTexts(rest);
         if (FSstBroken) return false;
-        TXLSWriteXLSX::WriteSharedStringsEnd(*FSstXml);
+        TXLSXSharedStringsWriter::WriteEnd(*FSstXml);
         FSstXml->Flush();
         FSstXml.reset();
         std::string start;
@@ -220,7 +222,7 @@ bool TXLSXStreamWriter::EndSharedStrings(const TXc12DataSST& sst, TXLSWriteXLSX:
         {
             TXmlWriter w(*FSstZip);
             w.Declaration();
-            TXLSWriteXLSX::WriteSharedStringsStart(w, sst);
+            TXLSXSharedStringsWriter::WriteStart(w, sst);
             w.Flush();
         }
         FSstZip->EndCapture();
@@ -266,7 +268,7 @@ void TXLSXStreamWriter::EndSheet() {
         }
         FCond.notify_all();
         Drain();
-        TXLSWriteXLSX::WriteSheetEnd(*FXml, sheet);
+        TXLSXWorksheetWriter::WriteEnd(*FXml, sheet);
         FXml->Flush();
         FXml.reset();
         std::string start;
@@ -274,7 +276,7 @@ void TXLSXStreamWriter::EndSheet() {
         {
             TXmlWriter w(FZip);
             w.Declaration();
-            TXLSWriteXLSX::WriteSheetStart(w, sheet);
+            TXLSXWorksheetWriter::WriteStart(w, sheet);
             w.Flush();
         }
         FZip.EndCapture();
