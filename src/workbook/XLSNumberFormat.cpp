@@ -1,5 +1,6 @@
 #include "workbook/XLSNumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -110,35 +111,44 @@ std::string Pad(long long v, int width) {
     return b;
 }
 
-std::string FormatDate(double value, const std::vector<TToken>& tokens, bool date1904) {
-    if (value < 0 || value > 2958465.999999) return XLSNumberText(value);
+// The parts of a date-time serial number that a date format shows.
+struct TDateParts {
+    int Y = 1900, Mo = 1, D = 0, Weekday = 0;
+    int H = 0, Mi = 0, S = 0;
+    long long MsOfDay = 0;
+};
+
+TDateParts DatePartsOf(double value, bool date1904) {
+    TDateParts p;
     // Round to the millisecond, as the program that wrote the file shows it.
     long long ms = std::llround(value * 86400000.0);
     long long days = ms / 86400000;
-    long long msOfDay = ms % 86400000;
-    int y = 1900, mo = 1, d = 0;
-    int weekday;
+    p.MsOfDay = ms % 86400000;
     if (date1904) {
-        CivilFromDays(days - 24107, y, mo, d);  // 1904-01-01 is day -24107
-        weekday = static_cast<int>((days + 5) % 7);
+        CivilFromDays(days - 24107, p.Y, p.Mo, p.D);  // 1904-01-01 is day -24107
+        p.Weekday = static_cast<int>((days + 5) % 7);
     } else if (days == 60) {
-        y = 1900; mo = 2; d = 29;  // the day that the 1900 date system counts but never was
-        weekday = 3;
+        p.Y = 1900; p.Mo = 2; p.D = 29;  // the day that the 1900 date system counts but never was
+        p.Weekday = 3;
     } else if (days == 0) {
-        y = 1900; mo = 1; d = 0;
-        weekday = 6;
+        p.Y = 1900; p.Mo = 1; p.D = 0;
+        p.Weekday = 6;
     } else {
-        CivilFromDays(days - (days < 60 ? 25568 : 25569), y, mo, d);
-        weekday = static_cast<int>((days + 6) % 7);
+        CivilFromDays(days - (days < 60 ? 25568 : 25569), p.Y, p.Mo, p.D);
+        p.Weekday = static_cast<int>((days + 6) % 7);
     }
-    bool ampm = false;
-    for (std::size_t i = 0; i < tokens.size(); ++i)
-        if (!tokens[i].Literal && Lower(tokens[i].Text[0]) == 'a') ampm = true;
-    long long totalSeconds = msOfDay / 1000;
-    int h = static_cast<int>(totalSeconds / 3600), mi = static_cast<int>(totalSeconds / 60 % 60), s = static_cast<int>(totalSeconds % 60);
-    std::string out;
-    // Group runs of the same letter; "m" after an hour or before a second means minutes.
-    struct TRun { char C; int N; std::size_t Token; };
+    long long totalSeconds = p.MsOfDay / 1000;
+    p.H = static_cast<int>(totalSeconds / 3600);
+    p.Mi = static_cast<int>(totalSeconds / 60 % 60);
+    p.S = static_cast<int>(totalSeconds % 60);
+    return p;
+}
+
+// A run of the same code letter (C 0: a literal token), from token Token on.
+struct TRun { char C; int N; std::size_t Token; };
+
+// Groups runs of the same letter of the date codes.
+std::vector<TRun> DateRuns(const std::vector<TToken>& tokens) {
     std::vector<TRun> runs;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].Literal) { runs.push_back({0, 0, i}); continue; }
@@ -149,80 +159,100 @@ std::string FormatDate(double value, const std::vector<TToken>& tokens, bool dat
         }
         runs.push_back({c, 1, i});
     }
+    return runs;
+}
+
+// "m" after an hour or before a second means minutes, else the month.
+std::string MonthOrMinutes(const std::vector<TRun>& runs, std::size_t k, const TDateParts& p) {
+    const TRun& r = runs[k];
+    bool minutes = false;
+    auto code = [](char c) { return c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 's' || c == '['; };
+    for (std::size_t j = k; j-- > 0;) {
+        if (!code(runs[j].C)) continue;
+        minutes = runs[j].C == 'h' || (runs[j].C == '[' );
+        break;
+    }
+    for (std::size_t j = k + 1; j < runs.size() && !minutes; ++j) {
+        if (!code(runs[j].C)) continue;
+        minutes = runs[j].C == 's';
+        break;
+    }
+    if (minutes && r.N <= 2) return r.N == 2 ? Pad(p.Mi, 2) : std::to_string(p.Mi);
+    if (r.N == 1) return std::to_string(p.Mo);
+    if (r.N == 2) return Pad(p.Mo, 2);
+    if (r.N == 3) return std::string(kMonths[p.Mo - 1]).substr(0, 3);
+    if (r.N == 5) return std::string(kMonths[p.Mo - 1]).substr(0, 1);
+    return kMonths[p.Mo - 1];
+}
+
+// AM/PM or A/P; the runs it spans are passed over (k moves on).
+std::string AmPm(const std::vector<TToken>& tokens, const std::vector<TRun>& runs, std::size_t& k, int h) {
+    const TRun& r = runs[k];
+    std::string rest;
+    for (std::size_t j = r.Token; j < tokens.size() && rest.size() < 5 && !tokens[j].Literal; ++j) rest += tokens[j].Text;
+    bool pm = h >= 12;
+    if (rest.size() >= 5 && (rest.substr(0, 5) == "AM/PM" || rest.substr(0, 5) == "am/pm")) {
+        while (k + 1 < runs.size() && runs[k + 1].Token < r.Token + 5) ++k;
+        return pm ? "PM" : "AM";
+    }
+    if (rest.size() >= 3 && Lower(rest[1]) == '/' && Lower(rest[2]) == 'p') {
+        while (k + 1 < runs.size() && runs[k + 1].Token < r.Token + 3) ++k;
+        return pm ? "P" : "A";
+    }
+    return tokens[r.Token].Text;
+}
+
+// [h], [mm] or [ss]: the time elapsed in whole hours, minutes or seconds.
+std::string Elapsed(double value, const std::string& code) {
+    double total = value * 24;
+    if (code[1] == 'h') return std::to_string(static_cast<long long>(std::floor(total + 1e-9)));
+    if (code[1] == 'm') return Pad(static_cast<long long>(std::floor(total * 60 + 1e-9)), static_cast<int>(code.size() - 2));
+    return Pad(static_cast<long long>(std::floor(total * 3600 + 1e-9)), static_cast<int>(code.size() - 2));
+}
+
+// Fractions of a second after s: .0, .00, .000 (the zero runs it takes are passed over).
+std::string SecondFractions(const std::vector<TRun>& runs, std::size_t& k, long long msOfDay) {
+    int zeros = 0;
+    while (k + 1 < runs.size() && runs[k + 1].C == '0') { ++zeros; ++k; }
+    if (zeros == 0) return ".";
+    long long frac = (msOfDay % 1000);
+    return "." + Pad(frac, 3).substr(0, static_cast<std::size_t>(std::min(zeros, 3)));
+}
+
+std::string DayText(int n, const TDateParts& p) {
+    if (n == 1) return std::to_string(p.D);
+    if (n == 2) return Pad(p.D, 2);
+    if (n == 3) return std::string(kDays[p.Weekday]).substr(0, 3);
+    return kDays[p.Weekday];
+}
+
+std::string FormatDate(double value, const std::vector<TToken>& tokens, bool date1904) {
+    if (value < 0 || value > 2958465.999999) return XLSNumberText(value);
+    const TDateParts p = DatePartsOf(value, date1904);
+    bool ampm = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (!tokens[i].Literal && Lower(tokens[i].Text[0]) == 'a') ampm = true;
+    const std::vector<TRun> runs = DateRuns(tokens);
+    std::string out;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         const TRun& r = runs[k];
         const TToken& t = tokens[r.Token];
-        if (r.C == 0) { out += t.Text; continue; }
         switch (r.C) {
-        case 'y': out += r.N <= 2 ? Pad(y % 100, 2) : Pad(y, 4); break;
-        case 'd':
-            if (r.N == 1) out += std::to_string(d);
-            else if (r.N == 2) out += Pad(d, 2);
-            else if (r.N == 3) out += std::string(kDays[weekday]).substr(0, 3);
-            else out += kDays[weekday];
-            break;
+        case 0: out += t.Text; break;
+        case 'y': out += r.N <= 2 ? Pad(p.Y % 100, 2) : Pad(p.Y, 4); break;
+        case 'd': out += DayText(r.N, p); break;
         case 'h': {
-            int hh = ampm ? (h % 12 == 0 ? 12 : h % 12) : h;
+            int hh = ampm ? (p.H % 12 == 0 ? 12 : p.H % 12) : p.H;
             out += r.N >= 2 ? Pad(hh, 2) : std::to_string(hh);
             break;
         }
-        case 's': out += r.N >= 2 ? Pad(s, 2) : std::to_string(s); break;
-        case 'm': {
-            bool minutes = false;
-            auto code = [](char c) { return c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 's' || c == '['; };
-            for (std::size_t j = k; j-- > 0;) {
-                if (!code(runs[j].C)) continue;
-                minutes = runs[j].C == 'h' || (runs[j].C == '[' );
-                break;
-            }
-            for (std::size_t j = k + 1; j < runs.size() && !minutes; ++j) {
-                if (!code(runs[j].C)) continue;
-                minutes = runs[j].C == 's';
-                break;
-            }
-            if (minutes && r.N <= 2) out += r.N == 2 ? Pad(mi, 2) : std::to_string(mi);
-            else if (r.N == 1) out += std::to_string(mo);
-            else if (r.N == 2) out += Pad(mo, 2);
-            else if (r.N == 3) out += std::string(kMonths[mo - 1]).substr(0, 3);
-            else if (r.N == 5) out += std::string(kMonths[mo - 1]).substr(0, 1);
-            else out += kMonths[mo - 1];
-            break;
-        }
-        case 'a': {
-            // AM/PM or A/P.
-            std::string rest;
-            for (std::size_t j = r.Token; j < tokens.size() && rest.size() < 5 && !tokens[j].Literal; ++j) rest += tokens[j].Text;
-            bool pm = h >= 12;
-            if (rest.size() >= 5 && (rest.substr(0, 5) == "AM/PM" || rest.substr(0, 5) == "am/pm")) {
-                out += pm ? "PM" : "AM";
-                while (k + 1 < runs.size() && runs[k + 1].Token < r.Token + 5) ++k;
-            } else if (rest.size() >= 3 && Lower(rest[1]) == '/' && Lower(rest[2]) == 'p') {
-                out += pm ? "P" : "A";
-                while (k + 1 < runs.size() && runs[k + 1].Token < r.Token + 3) ++k;
-            } else {
-                out += t.Text;
-            }
-            break;
-        }
-        case '[': {
-            double total = value * 24;
-            if (t.Text[1] == 'h') out += std::to_string(static_cast<long long>(std::floor(total + 1e-9)));
-            else if (t.Text[1] == 'm') out += Pad(static_cast<long long>(std::floor(total * 60 + 1e-9)), static_cast<int>(t.Text.size() - 2));
-            else out += Pad(static_cast<long long>(std::floor(total * 3600 + 1e-9)), static_cast<int>(t.Text.size() - 2));
-            break;
-        }
-        case '.': {
-            // Fractions of a second after s: .0, .00, .000
-            int zeros = 0;
-            while (k + 1 < runs.size() && runs[k + 1].C == '0') { ++zeros; ++k; }
-            if (zeros == 0) { out += '.'; break; }
-            long long frac = (msOfDay % 1000);
-            out += "." + Pad(frac, 3).substr(0, static_cast<std::size_t>(std::min(zeros, 3)));
-            break;
-        }
+        case 's': out += r.N >= 2 ? Pad(p.S, 2) : std::to_string(p.S); break;
+        case 'm': out += MonthOrMinutes(runs, k, p); break;
+        case 'a': out += AmPm(tokens, runs, k, p.H); break;
+        case '[': out += Elapsed(value, t.Text); break;
+        case '.': out += SecondFractions(runs, k, p.MsOfDay); break;
         default:
-            out += t.Text;
-            for (int n = 1; n < r.N; ++n) out += t.Text;
+            for (int n = 0; n < r.N; ++n) out += t.Text;
             break;
         }
     }
@@ -239,108 +269,127 @@ std::string Group(const std::string& digits) {
     return out;
 }
 
-std::string FormatPlain(double value, const std::vector<TToken>& tokens, bool withSign) {
-    // Read the number part: placeholders before and after the point, grouping, percent, exponent.
-    int intPlaces = 0, intZeros = 0, decPlaces = 0, decZeros = 0, percents = 0, scale = 0;
-    bool point = false, grouping = false, exponent = false;
-    int expDigits = 0;
-    bool expPlus = false;
-    std::size_t first = tokens.size(), last = 0;
+// The number part of a section: placeholders before and after the point, grouping,
+// percent, thousands scaling, exponent, and the tokens it spans (first to last).
+struct TNumberLayout {
+    int IntPlaces = 0, IntZeros = 0, DecPlaces = 0, DecZeros = 0, Percents = 0, Scale = 0;
+    bool Point = false, Grouping = false, Exponent = false;
+    int ExpDigits = 0;
+    bool ExpPlus = false;
+    std::size_t First = 0, Last = 0;
+};
+
+bool IsPlaceholder(char c) { return c == '0' || c == '#' || c == '?'; }
+
+// A comma between placeholders groups thousands; after the last one it divides by 1000.
+void ReadComma(const std::vector<TToken>& tokens, std::size_t i, TNumberLayout& n) {
+    bool digitAfter = false;
+    for (std::size_t j = i + 1; j < tokens.size(); ++j) {
+        if (tokens[j].Literal) continue;
+        char x = tokens[j].Text[0];
+        if (IsPlaceholder(x)) { digitAfter = true; break; }
+        if (x != ',') break;
+    }
+    if (digitAfter && !n.Point) n.Grouping = true;
+    else if (!digitAfter && n.First != tokens.size()) ++n.Scale;
+}
+
+TNumberLayout NumberLayout(const std::vector<TToken>& tokens) {
+    TNumberLayout n;
+    n.First = tokens.size();
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const auto& t = tokens[i];
         if (t.Literal) continue;
         char c = t.Text[0];
-        if (exponent) {
-            if (c == '0' || c == '#') { ++expDigits; last = i; }
+        if (n.Exponent) {
+            if (c == '0' || c == '#') { ++n.ExpDigits; n.Last = i; }
             continue;
         }
-        if (c == '0' || c == '#' || c == '?') {
-            first = std::min(first, i);
-            last = i;
-            if (point) { ++decPlaces; decZeros += c == '0'; }
-            else { ++intPlaces; intZeros += c == '0'; }
-        } else if (c == '.' && !point && first != tokens.size()) {
-            point = true;
-            last = i;
-        } else if (c == '.' && first == tokens.size()) {
-            point = true;
-            first = i;
-            last = i;
+        if (IsPlaceholder(c)) {
+            n.First = std::min(n.First, i);
+            n.Last = i;
+            if (n.Point) { ++n.DecPlaces; n.DecZeros += c == '0'; }
+            else { ++n.IntPlaces; n.IntZeros += c == '0'; }
+        } else if (c == '.' && !n.Point && n.First != tokens.size()) {
+            n.Point = true;
+            n.Last = i;
+        } else if (c == '.' && n.First == tokens.size()) {
+            n.Point = true;
+            n.First = i;
+            n.Last = i;
         } else if (c == ',') {
-            // Between placeholders: grouping; after the last one: divide by 1000.
-            bool digitAfter = false;
-            for (std::size_t j = i + 1; j < tokens.size(); ++j) {
-                if (tokens[j].Literal) continue;
-                char x = tokens[j].Text[0];
-                if (x == '0' || x == '#' || x == '?') { digitAfter = true; break; }
-                if (x != ',') break;
-            }
-            if (digitAfter && !point) grouping = true;
-            else if (!digitAfter && first != tokens.size()) ++scale;
+            ReadComma(tokens, i, n);
         } else if (c == '%') {
-            ++percents;
+            ++n.Percents;
         } else if ((c == 'E' || c == 'e') && i + 1 < tokens.size() && !tokens[i + 1].Literal &&
                    (tokens[i + 1].Text[0] == '+' || tokens[i + 1].Text[0] == '-')) {
-            exponent = true;
-            expPlus = tokens[i + 1].Text[0] == '+';
+            n.Exponent = true;
+            n.ExpPlus = tokens[i + 1].Text[0] == '+';
             ++i;
         }
     }
-    if (first == tokens.size()) {
+    return n;
+}
+
+std::string ExponentText(double v, const TNumberLayout& n) {
+    int e = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(v)));
+    if (n.IntPlaces > 1) e -= ((e % n.IntPlaces) + n.IntPlaces) % n.IntPlaces;  // engineering: exponent a multiple of the integer places
+    double mant = v / std::pow(10.0, e);
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", n.DecPlaces, mant);
+    std::string m = b;
+    if (std::fabs(std::stod(m)) >= std::pow(10.0, std::max(n.IntPlaces, 1))) {
+        ++e;
+        std::snprintf(b, sizeof b, "%.*f", n.DecPlaces, v / std::pow(10.0, e));
+        m = b;
+    }
+    std::string ed = std::to_string(std::abs(e));
+    while (static_cast<int>(ed.size()) < n.ExpDigits) ed = "0" + ed;
+    return m + "E" + (e < 0 ? "-" : (n.ExpPlus ? "+" : "")) + ed;
+}
+
+std::string FixedText(double v, const TNumberLayout& n) {
+    // Halves round away from zero, as spreadsheets show them (printf rounds them to even).
+    double p = std::pow(10.0, n.DecPlaces);
+    double r = std::round(v * p * (1 + 4e-16)) / p;
+    char b[400];
+    std::snprintf(b, sizeof b, "%.*f", n.DecPlaces, r);
+    std::string s = b;
+    std::string ip = s.substr(0, s.find('.'));
+    std::string dp = n.DecPlaces ? s.substr(s.find('.') + 1) : std::string();
+    // Optional decimals (#) drop their trailing zeros.
+    while (static_cast<int>(dp.size()) > n.DecZeros && !dp.empty() && dp.back() == '0') dp.pop_back();
+    if (ip == "0" && n.IntZeros == 0) ip.clear();
+    while (static_cast<int>(ip.size()) < n.IntZeros) ip = "0" + ip;
+    if (n.Grouping) ip = Group(ip);
+    std::string number = ip;
+    if (n.Point && (!dp.empty() || n.DecZeros > 0 || n.DecPlaces == 0)) number += "." + dp;
+    if (n.Point && dp.empty() && n.DecPlaces > 0 && n.DecZeros == 0) number += ".";
+    return number;
+}
+
+std::string FormatPlain(double value, const std::vector<TToken>& tokens, bool withSign) {
+    const TNumberLayout n = NumberLayout(tokens);
+    if (n.First == tokens.size()) {
         // No placeholder: the literal text alone (a section like "-" for zero).
         std::string out;
         for (const auto& t : tokens) if (t.Literal || t.Text[0] != '%') out += t.Text;
         return out;
     }
     double v = std::fabs(value);
-    for (int i = 0; i < percents; ++i) v *= 100;
-    for (int i = 0; i < scale; ++i) v /= 1000;
-    std::string number;
-    if (exponent) {
-        int e = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(v)));
-        if (intPlaces > 1) e -= ((e % intPlaces) + intPlaces) % intPlaces;  // engineering: exponent a multiple of the integer places
-        else if (intPlaces == 1) {}
-        double mant = v / std::pow(10.0, e);
-        char b[64];
-        std::snprintf(b, sizeof b, "%.*f", decPlaces, mant);
-        std::string m = b;
-        if (std::fabs(std::stod(m)) >= std::pow(10.0, std::max(intPlaces, 1))) {
-            ++e;
-            std::snprintf(b, sizeof b, "%.*f", decPlaces, v / std::pow(10.0, e));
-            m = b;
-        }
-        std::string ed = std::to_string(std::abs(e));
-        while (static_cast<int>(ed.size()) < expDigits) ed = "0" + ed;
-        number = m + "E" + (e < 0 ? "-" : (expPlus ? "+" : "")) + ed;
-    } else {
-        // Halves round away from zero, as spreadsheets show them (printf rounds them to even).
-        double p = std::pow(10.0, decPlaces);
-        double r = std::round(v * p * (1 + 4e-16)) / p;
-        char b[400];
-        std::snprintf(b, sizeof b, "%.*f", decPlaces, r);
-        std::string s = b;
-        std::string ip = s.substr(0, s.find('.'));
-        std::string dp = decPlaces ? s.substr(s.find('.') + 1) : std::string();
-        // Optional decimals (#) drop their trailing zeros.
-        while (static_cast<int>(dp.size()) > decZeros && !dp.empty() && dp.back() == '0') dp.pop_back();
-        if (ip == "0" && intZeros == 0) ip.clear();
-        while (static_cast<int>(ip.size()) < intZeros) ip = "0" + ip;
-        if (grouping) ip = Group(ip);
-        number = ip;
-        if (point && (!dp.empty() || decZeros > 0 || decPlaces == 0)) number += "." + dp;
-        if (point && dp.empty() && decPlaces > 0 && decZeros == 0) number += ".";
-        if (number.empty()) number = "";
-    }
+    for (int i = 0; i < n.Percents; ++i) v *= 100;
+    for (int i = 0; i < n.Scale; ++i) v /= 1000;
+    std::string number = n.Exponent ? ExponentText(v, n) : FixedText(v, n);
     // Literal text before and after the number part stays around it.
     std::string before, after;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const auto& t = tokens[i];
         bool lit = t.Literal || !(t.Text[0] == '0' || t.Text[0] == '#' || t.Text[0] == '?' || t.Text[0] == '.' ||
-                                  t.Text[0] == ',' || (exponent && (t.Text[0] == 'E' || t.Text[0] == 'e' || t.Text[0] == '+' || t.Text[0] == '-')));
+                                  t.Text[0] == ',' || (n.Exponent && (t.Text[0] == 'E' || t.Text[0] == 'e' || t.Text[0] == '+' || t.Text[0] == '-')));
         if (!lit) continue;
         std::string text = t.Text;
-        if (i < first) before += text;
-        else if (i > last) after += text;
+        if (i < n.First) before += text;
+        else if (i > n.Last) after += text;
     }
     bool negative = value < 0 && withSign && number.find_first_not_of("0.,E+-") != std::string::npos;
     return (negative ? "-" : "") + before + number + after;

@@ -105,6 +105,26 @@ void TXLSWorksheet::SetAsString(std::uint32_t col, std::uint32_t row, std::strin
     Put(col, row, cell);
 }
 
+// A sheet with formulas takes the batch cell by cell: a value that replaces a formula
+// goes through the checks of the single setters.
+void TXLSWorksheet::SetValuesOneByOne(const TCellValue* values, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const TCellValue& v = values[k];
+        if (v.IsText) {
+            SetAsString(v.Col, v.Row, v.Text);
+            if (v.Style) {
+                TXLSCell cell;
+                if (FData.Cells.Get(v.Col, v.Row, cell) && cell.Type == TXLSCellType::String) {
+                    cell.Style = v.Style;
+                    FData.Cells.Set(v.Col, v.Row, cell);  // same text: its count stays
+                }
+            }
+        } else {
+            SetNumberStyled(v.Col, v.Row, v.Number, v.Style);
+        }
+    }
+}
+
 void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
     if (count == 0) return;
     // Everything that can fail is checked before any text is counted.
@@ -122,21 +142,7 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
         maxRow = std::max(maxRow, v.Row);
     }
     if (FData.Cells.HasFormulas()) {
-        for (std::size_t k = 0; k < count; ++k) {
-            const TCellValue& v = values[k];
-            if (v.IsText) {
-                SetAsString(v.Col, v.Row, v.Text);
-                if (v.Style) {
-                    TXLSCell cell;
-                    if (FData.Cells.Get(v.Col, v.Row, cell) && cell.Type == TXLSCellType::String) {
-                        cell.Style = v.Style;
-                        FData.Cells.Set(v.Col, v.Row, cell);  // same text: its count stays
-                    }
-                }
-            } else {
-                SetNumberStyled(v.Col, v.Row, v.Number, v.Style);
-            }
-        }
+        SetValuesOneByOne(values, count);
         return;
     }
     std::string_view texts[64];

@@ -78,6 +78,7 @@ private:
     // Raises "Index out of range" for a place beyond the limits of the workbook's version.
     void CheckPlace(std::uint32_t col, std::uint32_t row) const;
     void Put(std::uint32_t col, std::uint32_t row, TXLSCell& cell);
+    void SetValuesOneByOne(const TCellValue* values, std::size_t count);
     // Put without the dimension, told whether a column's or row's style may apply to the cell.
     void Place(std::uint32_t col, std::uint32_t row, TXLSCell& cell, bool styled);
     void Extend(std::uint32_t col, std::uint32_t row);

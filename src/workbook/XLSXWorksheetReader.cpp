@@ -396,42 +396,49 @@ public:
             Data.Cells.SetMeta(uint32_t(Col), uint32_t(Row), TXLSCellMeta{CellCm, CellVm, std::move(dateText)});
     }
 
+    // A formula cell with its kept attributes and its cached result of the cell's type.
+    void StoreFormula(const TXLSXSheetScanner::TCell& sc, uint32_t col, uint32_t row) {
+        std::string_view V = sc.V;
+        bool HasV = sc.HasV;
+        TXLSFormula f;
+        f.Formula.assign(sc.F);
+        for (const TAttr& a : sc.FAttrs) {
+            if (IsDecl(a.Name)) continue;
+            f.FormulaAttrs += ' ';
+            f.FormulaAttrs.append(a.Name);
+            f.FormulaAttrs += "=\"";
+            XmlEscape(std::string(a.Value), f.FormulaAttrs);
+            f.FormulaAttrs += '"';
+        }
+        if (!HasV || V.empty()) {
+            f.ResultType = TXLSCellType::Blank;   // no cached result: the next calculation makes one
+        } else if (Kind == TKind::Str || Kind == TKind::Shared || Kind == TKind::Inline || Kind == TKind::Date) {
+            f.ResultType = TXLSCellType::String;
+            f.Text = XLSXDecodeText(std::string(V));
+        } else if (Kind == TKind::Bool) {
+            f.ResultType = TXLSCellType::Boolean;
+            f.Value = V == "1" || V == "true";
+        } else if (Kind == TKind::Error) {
+            TXLSCellError e = TXLSCellError::Value;
+            XLSErrorFromText(std::string(V), e);
+            f.ResultType = TXLSCellType::Error;
+            f.Value = uint8_t(e);
+        } else {
+            f.ResultType = TXLSCellType::Number;
+            double d = 0;
+            XLSParseNumber(V, d);
+            f.Number = d;
+        }
+        TXLSCell old;
+        if (Data.Cells.Get(col, row, old) && old.Type == TXLSCellType::String) Unref(old.SST);
+        Data.Cells.SetFormula(col, row, f, CellStyle);
+    }
+
     void StoreCell(const TXLSXSheetScanner::TCell& sc, uint32_t col, uint32_t row, std::string& dateText) {
         std::string_view V = sc.V;
         bool HasV = sc.HasV;
         if (sc.HasF) {
-            TXLSFormula f;
-            f.Formula.assign(sc.F);
-            for (const TAttr& a : sc.FAttrs) {
-                if (IsDecl(a.Name)) continue;
-                f.FormulaAttrs += ' ';
-                f.FormulaAttrs.append(a.Name);
-                f.FormulaAttrs += "=\"";
-                XmlEscape(std::string(a.Value), f.FormulaAttrs);
-                f.FormulaAttrs += '"';
-            }
-            if (!HasV || V.empty()) {
-                f.ResultType = TXLSCellType::Blank;   // no cached result: the next calculation makes one
-            } else if (Kind == TKind::Str || Kind == TKind::Shared || Kind == TKind::Inline || Kind == TKind::Date) {
-                f.ResultType = TXLSCellType::String;
-                f.Text = XLSXDecodeText(std::string(V));
-            } else if (Kind == TKind::Bool) {
-                f.ResultType = TXLSCellType::Boolean;
-                f.Value = V == "1" || V == "true";
-            } else if (Kind == TKind::Error) {
-                TXLSCellError e = TXLSCellError::Value;
-                XLSErrorFromText(std::string(V), e);
-                f.ResultType = TXLSCellType::Error;
-                f.Value = uint8_t(e);
-            } else {
-                f.ResultType = TXLSCellType::Number;
-                double d = 0;
-                XLSParseNumber(V, d);
-                f.Number = d;
-            }
-            TXLSCell old;
-            if (Data.Cells.Get(col, row, old) && old.Type == TXLSCellType::String) Unref(old.SST);
-            Data.Cells.SetFormula(col, row, f, CellStyle);
+            StoreFormula(sc, col, row);
             return;
         }
         TXLSCell cell;
