@@ -71,6 +71,12 @@ public:
 private:
     void FreeHandles();
     sword Attach(const std::string& dblink);
+    // The steps of Connect; each failure disconnects and raises.
+    [[noreturn]] void Fail(const std::string& message);
+    [[noreturn]] void FailLogon(sword rc);
+    void AttachServer(const TConnectParams& params);
+    void BeginSession(const TConnectParams& params);
+    void SetSessionFormats();
     void SetSessionTimeZone();
     void SetCallTimeout();
     const TOciLibrary* FLib = nullptr;
