@@ -255,18 +255,38 @@ void TSSHConnection::Close() {
     FImpl->Release();
 }
 
+[[noreturn]] void TSSHConnection::Fail(const std::string& message) {
+    FImpl->Release();
+    throw Exception(message);
+}
+
+std::string TSSHConnection::Where() const { return SSHHost + ":" + std::to_string(SSHPort); }
+
+std::string TSSHConnection::KnownHostsPath() const {
+    return KnownHostsFile.empty() ? GetAppDataFolder() + "known_hosts" : KnownHostsFile;
+}
+
 void TSSHConnection::Open() {
     Close();  // an earlier session ends first
     TImpl& d = *FImpl;
-    auto fail = [&](const std::string& message) {
-        d.Release();
-        throw Exception(message);
-    };
-    const std::string where = SSHHost + ":" + std::to_string(SSHPort);
+    Connect();
+    CheckHostKey();
+    Authenticate();
+    BindLocalPort();
+    OpenFirstChannel();
+    d.Stop = false;
+    d.Running = true;
+    d.Worker = std::thread([&d] { d.Run(); });
+    GlobalLog().Debug("SSH tunnel 127.0.0.1:" + std::to_string(LocalPort) + " -> " + d.DestHost + ":" +
+                      std::to_string(d.DestPort) + " via " + Where());
+}
 
+void TSSHConnection::Connect() {
+    TImpl& d = *FImpl;
+    const std::string where = Where();
     d.Session = ssh_new();
-    if (!d.Session) fail("Can not create SSH session");
-    const std::string knownHosts = KnownHostsFile.empty() ? GetAppDataFolder() + "known_hosts" : KnownHostsFile;
+    if (!d.Session) Fail("Can not create SSH session");
+    const std::string knownHosts = KnownHostsPath();
     long timeout = TimeoutSeconds;
     int port = SSHPort;
     bool processConfig = false;  // the user's ~/.ssh/config must not redirect the tunnel
@@ -278,11 +298,17 @@ void TSSHConnection::Open() {
     ssh_options_set(d.Session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.c_str());
     ssh_options_set(d.Session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHosts.c_str());
 
-    if (ssh_connect(d.Session) != SSH_OK) fail("Can not connect to SSH server " + where + ": " + ssh_get_error(d.Session));
+    if (ssh_connect(d.Session) != SSH_OK) Fail("Can not connect to SSH server " + where + ": " + ssh_get_error(d.Session));
+}
 
-    // Host key.
+// The server's key against the known hosts: a known one passes, a changed one is refused,
+// an unknown one is asked about (or refused when nobody can answer) and stored.
+void TSSHConnection::CheckHostKey() {
+    TImpl& d = *FImpl;
+    const std::string where = Where();
+    const std::string knownHosts = KnownHostsPath();
     ssh_key serverKey = nullptr;
-    if (ssh_get_server_publickey(d.Session, &serverKey) != SSH_OK) fail("Can not read the host key of " + where);
+    if (ssh_get_server_publickey(d.Session, &serverKey) != SSH_OK) Fail("Can not read the host key of " + where);
     unsigned char* hash = nullptr;
     size_t hashLen = 0;
     std::string fingerprint;
@@ -303,7 +329,7 @@ void TSSHConnection::Open() {
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
         // Never asked: a changed key may mean someone is in between.
-        fail("The host key of SSH server " + where + " has changed: it sent the " + keyText +
+        Fail("The host key of SSH server " + where + " has changed: it sent the " + keyText +
              ", which differs from the one stored in " + knownHosts +
              "; the connection was refused. If the server's key really changed, remove its line from that file.");
         break;
@@ -311,7 +337,7 @@ void TSSHConnection::Open() {
     case SSH_KNOWN_HOSTS_UNKNOWN: {
         if (const THostKeyQuestion* ask = HostKeyAsker(OnConfirmHostKey)) {
             if (!(*ask)(HostKeyQuestion(fingerprint, bits)))
-                fail("The host key of SSH server " + where + " is not trusted; the connection was refused.");
+                Fail("The host key of SSH server " + where + " is not trusted; the connection was refused.");
         } else {
             // Nobody can answer: the message (which the run's log receives) names the key
             // and the line that accepts it.
@@ -322,7 +348,7 @@ void TSSHConnection::Open() {
                 while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
             }
             ssh_string_free_char(entry);
-            fail("The host key of SSH server " + where + " is not known: " + keyText +
+            Fail("The host key of SSH server " + where + " is not known: " + keyText +
                  ". Nobody can confirm it in an unattended run, so the connection was refused. To accept it, log on "
                  "once in window mode, or check the fingerprint with the server's administrator and add this line to " +
                  knownHosts + ": " + line);
@@ -332,10 +358,12 @@ void TSSHConnection::Open() {
         break;
     }
     default:
-        fail("Can not check the host key of SSH server " + where + ": " + ssh_get_error(d.Session));
+        Fail("Can not check the host key of SSH server " + where + ": " + ssh_get_error(d.Session));
     }
+}
 
-    // Authentication.
+void TSSHConnection::Authenticate() {
+    TImpl& d = *FImpl;
     int rc = SSH_AUTH_DENIED;
     if (AuthenticationKind == "Password") {
         rc = ssh_userauth_password(d.Session, nullptr, SSHPassword.c_str());
@@ -343,18 +371,21 @@ void TSSHConnection::Open() {
         ssh_key key = nullptr;
         if (ssh_pki_import_privkey_file(PrivateKeyFile.c_str(), SSHPassword.empty() ? nullptr : SSHPassword.c_str(),
                                         nullptr, nullptr, &key) != SSH_OK)
-            fail("Can not read the SSH private key " + PrivateKeyFile);
+            Fail("Can not read the SSH private key " + PrivateKeyFile);
         rc = ssh_userauth_publickey(d.Session, nullptr, key);
         ssh_key_free(key);
     } else {
         rc = ssh_userauth_publickey_auto(d.Session, nullptr, SSHPassword.empty() ? nullptr : SSHPassword.c_str());
     }
     if (rc != SSH_AUTH_SUCCESS)
-        fail("SSH authentication of user " + SSHUserName + " at " + where + " failed: " + ssh_get_error(d.Session));
+        Fail("SSH authentication of user " + SSHUserName + " at " + Where() + " failed: " + ssh_get_error(d.Session));
+}
 
-    // Local port: the first free one from LocalPort on, found by binding it.
+// Local port: the first free one from LocalPort on, found by binding it.
+void TSSHConnection::BindLocalPort() {
+    TImpl& d = *FImpl;
     d.ListenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (d.ListenSocket < 0) fail("Can not use SSH tunneling: " + std::string(std::strerror(errno)));
+    if (d.ListenSocket < 0) Fail("Can not use SSH tunneling: " + std::string(std::strerror(errno)));
     // Closed connections of an earlier tunnel on the port must not keep it from being used
     // again; a port someone listens on is still refused.
     int reuse = 1;
@@ -375,11 +406,14 @@ void TSSHConnection::Open() {
     }
     if (!bound) {
         LocalPort -= kPortTries;  // keep the starting point for the next attempt
-        fail("Can not use SSH tunneling: bing listen port error.");
+        Fail("Can not use SSH tunneling: bing listen port error.");
     }
     fcntl(d.ListenSocket, F_SETFL, fcntl(d.ListenSocket, F_GETFL) | O_NONBLOCK);
+}
 
-    // The channel, opened now so that an unreachable destination fails here.
+// The channel, opened now so that an unreachable destination fails here.
+void TSSHConnection::OpenFirstChannel() {
+    TImpl& d = *FImpl;
     d.DestHost = DestHost.empty() ? SSHHost : DestHost;
     d.DestPort = DestPort;
     d.LocalPort = LocalPort;
@@ -389,13 +423,7 @@ void TSSHConnection::Open() {
         std::string error = ssh_get_error(d.Session);
         if (d.FirstChannel) ssh_channel_free(d.FirstChannel);
         d.FirstChannel = nullptr;
-        fail("Can not forward port " + std::to_string(LocalPort) + " to " + d.DestHost + ":" + std::to_string(d.DestPort) +
-             " through " + where + ": " + error);
+        Fail("Can not forward port " + std::to_string(LocalPort) + " to " + d.DestHost + ":" + std::to_string(d.DestPort) +
+             " through " + Where() + ": " + error);
     }
-
-    d.Stop = false;
-    d.Running = true;
-    d.Worker = std::thread([&d] { d.Run(); });
-    GlobalLog().Debug("SSH tunnel 127.0.0.1:" + std::to_string(LocalPort) + " -> " + d.DestHost + ":" +
-                      std::to_string(d.DestPort) + " via " + where);
 }

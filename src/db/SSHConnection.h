@@ -66,6 +66,15 @@ public:
     static std::string HostKeyQuestion(const std::string& fingerprint, int keyBits);
 
 private:
+    // The steps of Open; each failure releases what was opened and raises.
+    [[noreturn]] void Fail(const std::string& message);
+    std::string Where() const;
+    std::string KnownHostsPath() const;
+    void Connect();
+    void CheckHostKey();
+    void Authenticate();
+    void BindLocalPort();
+    void OpenFirstChannel();
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
