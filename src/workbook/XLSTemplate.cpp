@@ -76,6 +76,32 @@ std::string Style(std::uint16_t xf, std::uint8_t builtIn) {
     return s;
 }
 
+// The fonts, number formats, cell formats and styles of the empty workbook.
+void PutStyleRecords(std::string& o) {
+    auto rec = [&](std::uint16_t id, const std::string& data) { PutRecord(o, id, data); };
+    for (int i = 0; i < 4; ++i) rec(FONT, Font());
+    rec(FORMAT, Format(5, "#,##0\\ \"kr\";\\-#,##0\\ \"kr\""));
+    rec(FORMAT, Format(6, "#,##0\\ \"kr\";[Red]\\-#,##0\\ \"kr\""));
+    rec(FORMAT, Format(7, "#,##0.00\\ \"kr\";\\-#,##0.00\\ \"kr\""));
+    rec(FORMAT, Format(8, "#,##0.00\\ \"kr\";[Red]\\-#,##0.00\\ \"kr\""));
+    rec(FORMAT, Format(42, "_-* #,##0\\ \"kr\"_-;\\-* #,##0\\ \"kr\"_-;_-* \"-\"\\ \"kr\"_-;_-@_-"));
+    rec(FORMAT, Format(41, "_-* #,##0\\ _k_r_-;\\-* #,##0\\ _k_r_-;_-* \"-\"\\ _k_r_-;_-@_-"));
+    rec(FORMAT, Format(44, "_-* #,##0.00\\ \"kr\"_-;\\-* #,##0.00\\ \"kr\"_-;_-* \"-\"??\\ \"kr\"_-;_-@_-"));
+    rec(FORMAT, Format(43, "_-* #,##0.00\\ _k_r_-;\\-* #,##0.00\\ _k_r_-;_-* \"-\"??\\ _k_r_-;_-@_-"));
+    // 15 style formats, the default cell format 15, the styles of the built-in number styles.
+    rec(XF, Xf(0, 0, 0xFFF5, 0x00));
+    for (std::uint16_t font : {1, 1, 2, 2}) rec(XF, Xf(font, 0, 0xFFF5, 0xF4));
+    for (int i = 5; i < 15; ++i) rec(XF, Xf(0, 0, 0xFFF5, 0xF4));
+    rec(XF, Xf(0, 0, 0x0001, 0x00));
+    for (std::uint16_t fmt : {43, 41, 44, 42, 9}) rec(XF, Xf(1, fmt, 0xFFF5, 0xF8));
+    rec(STYLE, Style(16, 3));
+    rec(STYLE, Style(17, 6));
+    rec(STYLE, Style(18, 4));
+    rec(STYLE, Style(19, 7));
+    rec(STYLE, Style(0, 0));
+    rec(STYLE, Style(20, 5));
+}
+
 std::string WorkbookStream() {
     std::string o;
     auto rec = [&](std::uint16_t id, const std::string& data) { PutRecord(o, id, data); };
@@ -106,27 +132,7 @@ std::string WorkbookStream() {
     rec(PRECISION, D16(1));
     rec(REFRESHALL, D16(0));
     rec(BOOKBOOL, D16(0));
-    for (int i = 0; i < 4; ++i) rec(FONT, Font());
-    rec(FORMAT, Format(5, "#,##0\\ \"kr\";\\-#,##0\\ \"kr\""));
-    rec(FORMAT, Format(6, "#,##0\\ \"kr\";[Red]\\-#,##0\\ \"kr\""));
-    rec(FORMAT, Format(7, "#,##0.00\\ \"kr\";\\-#,##0.00\\ \"kr\""));
-    rec(FORMAT, Format(8, "#,##0.00\\ \"kr\";[Red]\\-#,##0.00\\ \"kr\""));
-    rec(FORMAT, Format(42, "_-* #,##0\\ \"kr\"_-;\\-* #,##0\\ \"kr\"_-;_-* \"-\"\\ \"kr\"_-;_-@_-"));
-    rec(FORMAT, Format(41, "_-* #,##0\\ _k_r_-;\\-* #,##0\\ _k_r_-;_-* \"-\"\\ _k_r_-;_-@_-"));
-    rec(FORMAT, Format(44, "_-* #,##0.00\\ \"kr\"_-;\\-* #,##0.00\\ \"kr\"_-;_-* \"-\"??\\ \"kr\"_-;_-@_-"));
-    rec(FORMAT, Format(43, "_-* #,##0.00\\ _k_r_-;\\-* #,##0.00\\ _k_r_-;_-* \"-\"??\\ _k_r_-;_-@_-"));
-    // 15 style formats, the default cell format 15, the styles of the built-in number styles.
-    rec(XF, Xf(0, 0, 0xFFF5, 0x00));
-    for (std::uint16_t font : {1, 1, 2, 2}) rec(XF, Xf(font, 0, 0xFFF5, 0xF4));
-    for (int i = 5; i < 15; ++i) rec(XF, Xf(0, 0, 0xFFF5, 0xF4));
-    rec(XF, Xf(0, 0, 0x0001, 0x00));
-    for (std::uint16_t fmt : {43, 41, 44, 42, 9}) rec(XF, Xf(1, fmt, 0xFFF5, 0xF8));
-    rec(STYLE, Style(16, 3));
-    rec(STYLE, Style(17, 6));
-    rec(STYLE, Style(18, 4));
-    rec(STYLE, Style(19, 7));
-    rec(STYLE, Style(0, 0));
-    rec(STYLE, Style(20, 5));
+    PutStyleRecords(o);
     rec(USESELFS, D16(1));
     std::size_t boundSheet = o.size() + 4;
     std::string bs;

@@ -553,37 +553,41 @@ void TXLSWriteII::WriteSheet(const TXc12DataWorksheet& sheet) {
     }
 }
 
-void TXLSWriteII::WriteCells(const TXc12DataWorksheet& sheet) {
+// The ROW records of the sheet, all before its cells: the rows' heights, formats and flags.
+void TXLSWriteII::WriteRowRecords(const TXc12DataWorksheet& sheet) {
     const TXLSCellMMU& cells = sheet.Cells;
     const std::uint32_t lastColPlus1 =
         sheet.Dimension.Empty() ? 0 : static_cast<std::uint32_t>(std::min<std::int32_t>(sheet.Dimension.LastCol, 255)) + 1;
-    {
-        TXLSCellMMU::TRowIterator rows(cells);
-        TXLSCellMMU::TRowView v;
-        while (rows.Next(v)) {
-            if (v.Row >= 65536) break;
-            const TXLSRowRecord& rec = v.Rec;
-            std::uint32_t flags = 0x100 | (rec.OutlineLevel & 7);
-            if (rec.Flags & rfCollapsed) flags |= 0x10;
-            if (rec.Flags & rfHidden) flags |= 0x20;
-            if (rec.Flags & rfCustomHeight) flags |= 0x40;
-            if (rec.Flags & rfCustomFormat) flags |= 0x80;
-            std::uint32_t high = XfOf(rec.Style) & 0x0FFF;
-            if (rec.Flags & rfThickTop) high |= 0x1000;
-            if (rec.Flags & rfThickBottom) high |= 0x2000;
-            if (rec.Flags & rfPhonetic) high |= 0x4000;
-            Put16(FOut, ROW);
-            Put16(FOut, 16);
-            Put16(FOut, v.Row);
-            Put16(FOut, 0);
-            Put16(FOut, lastColPlus1);
-            Put16(FOut, rec.Height == XLS_ROW_NO_HEIGHT ? 255 : rec.Height);
-            Put16(FOut, 0);
-            Put16(FOut, 0);
-            Put16(FOut, flags);
-            Put16(FOut, high);
-        }
+    TXLSCellMMU::TRowIterator rows(cells);
+    TXLSCellMMU::TRowView v;
+    while (rows.Next(v)) {
+        if (v.Row >= 65536) break;
+        const TXLSRowRecord& rec = v.Rec;
+        std::uint32_t flags = 0x100 | (rec.OutlineLevel & 7);
+        if (rec.Flags & rfCollapsed) flags |= 0x10;
+        if (rec.Flags & rfHidden) flags |= 0x20;
+        if (rec.Flags & rfCustomHeight) flags |= 0x40;
+        if (rec.Flags & rfCustomFormat) flags |= 0x80;
+        std::uint32_t high = XfOf(rec.Style) & 0x0FFF;
+        if (rec.Flags & rfThickTop) high |= 0x1000;
+        if (rec.Flags & rfThickBottom) high |= 0x2000;
+        if (rec.Flags & rfPhonetic) high |= 0x4000;
+        Put16(FOut, ROW);
+        Put16(FOut, 16);
+        Put16(FOut, v.Row);
+        Put16(FOut, 0);
+        Put16(FOut, lastColPlus1);
+        Put16(FOut, rec.Height == XLS_ROW_NO_HEIGHT ? 255 : rec.Height);
+        Put16(FOut, 0);
+        Put16(FOut, 0);
+        Put16(FOut, flags);
+        Put16(FOut, high);
     }
+}
+
+void TXLSWriteII::WriteCells(const TXc12DataWorksheet& sheet) {
+    const TXLSCellMMU& cells = sheet.Cells;
+    WriteRowRecords(sheet);
     TRun rk, blank;
     TXLSCellMMU::TRowIterator rows(cells);
     TXLSCellMMU::TRowView v;

@@ -32,6 +32,7 @@ private:
     std::string WithFilterNames(const std::string& group) const;
     bool Filtered(std::size_t sheet) const;
     void WriteSheet(const TXc12DataWorksheet& sheet);
+    void WriteRowRecords(const TXc12DataWorksheet& sheet);
     void WriteCells(const TXc12DataWorksheet& sheet);
 
     const TBIFF5& FBiff;
