@@ -114,19 +114,36 @@ bool ExcelSerial(std::string_view f, std::string_view t, double& serial, TDateSh
 const char* const kWeekdays[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 }  // namespace
 
+namespace {
+// ISODate("2024-03-05T09:15:00.000Z"), as document databases print their dates.
+bool IsoDateCell(std::string_view t, double& serial, TDateShape& shape) {
+    if (!StartsWithNoCase(t, 0, "ISODate(") || t.back() != ')') return false;
+    std::string_view inner = t.substr(8, t.size() - 9);
+    if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front())
+        inner = inner.substr(1, inner.size() - 2);
+    for (const char* iso : {"yyyy-mm-ddThh24:mi:ss.fTZR", "yyyy-mm-ddThh24:mi:ssTZR", "yyyy-mm-dd"})
+        if (DateCellOfFormattedText(iso, inner, serial, shape)) return true;
+    return false;
+}
+
+// A zone in the format (TZR, UTC, Z) and whatever zone the text has there.
+void SkipZone(std::string_view f, std::size_t& p, std::string_view t, std::size_t& i) {
+    // A zone, when there is one, is dropped: the value stays the wall-clock time.
+    p += (f[p] == 'Z' || f[p] == 'z') ? 1 : 3;
+    if (i < t.size() && (t[i] == 'Z' || t[i] == 'z')) ++i;
+    else
+        while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;  // UTC, GMT, CET, ...
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        ++i;
+        while (i < t.size() && (Digit(t[i]) || t[i] == ':')) ++i;
+    }
+}
+}  // namespace
+
 bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& serial, TDateShape& shape) {
     if (SameNoCase(f, "Excel Date") || SameNoCase(f, "Excel DateTime") || SameNoCase(f, "Excel Time"))
         return ExcelSerial(f, t, serial, shape);
-    if (SameNoCase(f, "ISODate")) {
-        // ISODate("2024-03-05T09:15:00.000Z"), as document databases print their dates.
-        if (!StartsWithNoCase(t, 0, "ISODate(") || t.back() != ')') return false;
-        std::string_view inner = t.substr(8, t.size() - 9);
-        if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'') && inner.back() == inner.front())
-            inner = inner.substr(1, inner.size() - 2);
-        for (const char* iso : {"yyyy-mm-ddThh24:mi:ss.fTZR", "yyyy-mm-ddThh24:mi:ssTZR", "yyyy-mm-dd"})
-            if (DateCellOfFormattedText(iso, inner, serial, shape)) return true;
-        return false;
-    }
+    if (SameNoCase(f, "ISODate")) return IsoDateCell(t, serial, shape);
     int y = -1, m = -1, d = -1, hour = 0, minute = 0, second = 0, weekday = -1;
     double fraction = 0;
     int pm = -1;  // -1: no AM/PM, 0 AM, 1 PM
@@ -189,15 +206,7 @@ bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& ser
             else return false;
             i += 2, p += 2;
         } else if (StartsWithNoCase(f, p, "TZR") || StartsWithNoCase(f, p, "UTC") || f[p] == 'Z' || f[p] == 'z') {
-            // A zone, when there is one, is dropped: the value stays the wall-clock time.
-            p += (f[p] == 'Z' || f[p] == 'z') ? 1 : 3;
-            if (i < t.size() && (t[i] == 'Z' || t[i] == 'z')) ++i;
-            else
-                while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;  // UTC, GMT, CET, ...
-            if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-                ++i;
-                while (i < t.size() && (Digit(t[i]) || t[i] == ':')) ++i;
-            }
+            SkipZone(f, p, t, i);
         } else if (f[p] == 'T' || f[p] == 't') {
             // The letter between date and time of ISO 8601 texts.
             if (i >= t.size() || (t[i] != 'T' && t[i] != 't')) return false;
