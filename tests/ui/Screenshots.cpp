@@ -125,6 +125,60 @@ void DarkPalette() {
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
     QApplication::setPalette(p);
 }
+// The SQL window with a result (a cell chosen, a change held) and with an error.
+void ShootSqlWindow(TMainForm& window) {
+    window.OpenQuery(" Query", "-- Orders of March with their customers\n"
+                               "select o.id, c.name as customer, p.name as product, o.quantity, o.amount,\n"
+                               "       o.ordered_at\n"
+                               "  from orders o\n"
+                               "  join customers c on c.id = o.customer_id\n"
+                               "  join products p on p.id = o.product_id\n"
+                               " order by o.ordered_at", true);
+    if (auto* sql = window.findChildren<TSqlForm*>().value(window.findChildren<TSqlForm*>().size() - 1)) {
+        sql->Grid()->setCurrentIndex(sql->Model()->index(2, 3));
+        sql->Grid()->SelectCell(sql->Model()->index(2, 3));
+        sql->Model()->setData(sql->Model()->index(2, 3), "3");
+    }
+    Save(&window, "sql-window-result");
+    window.OpenQuery(" Query", "update orders set quantity = quantity + 1 where id = 1001;\n"
+                               "insert into shipments (order_id, carrier) values (1001, 'DHL');", true);
+    Save(&window, "sql-window-error");
+}
+
+// The create-table dialog with a few columns and an index.
+void ShootCreateTable(TMainForm& window) {
+    ShootModal("create-table", [](QWidget* d) {
+        auto* dialog = qobject_cast<TCreateTableDlg*>(d);
+        d->findChild<QLineEdit*>("edtTableName")->setText("shipments");
+        auto* grid = d->findChild<QTableWidget*>("grdColumns");
+        grid->item(0, 0)->setText("id");
+        qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("INTEGER");
+        grid->item(0, 3)->setCheckState(Qt::Checked);
+        grid->item(0, 4)->setCheckState(Qt::Checked);
+        grid->item(0, 5)->setCheckState(Qt::Checked);
+        const char* rows[][2] = {{"order_id", "INTEGER"}, {"carrier", "TEXT"}, {"shipped", "DATE"}, {"weight_kg", "REAL"}};
+        for (auto& r : rows) {
+            grid->setCurrentCell(grid->rowCount() - 1, 0);
+            int row = dialog->InsertColumn(r[0], r[1]);
+            grid->item(row, 0)->setText(r[0]);
+        }
+        grid->setCurrentCell(-1, -1);
+        dialog->InsertIndex("by_order", "order_id", "NON_UNIQUE");
+        d->resize(820, 480);
+    });
+    window.ObjectView()->actCreateTable->trigger();
+}
+// The dialogs the main window opens from its menus.
+void ShootWindowDialogs(TMainForm& window) {
+    ShootModal("database-information");
+    window.ShowDatabaseInfo();
+    ShootModal("about");
+    window.ShowAbout();
+    ShootModal("log", [](QWidget* d) { d->resize(900, 420); });
+    window.ShowLog();
+    ShootModal("rename-tab");
+    window.RenameTab(0);
+}
 }  // namespace
 
 int RunScreenshots(const std::string& outDir, bool dark) {
@@ -200,45 +254,10 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     Save(&window, "main-window");
     window.ViewTableData();
     Save(&window, "main-window-table-data");
-    // The SQL window with a result (a cell chosen, a change held) and with an error.
-    window.OpenQuery(" Query", "-- Orders of March with their customers\n"
-                               "select o.id, c.name as customer, p.name as product, o.quantity, o.amount,\n"
-                               "       o.ordered_at\n"
-                               "  from orders o\n"
-                               "  join customers c on c.id = o.customer_id\n"
-                               "  join products p on p.id = o.product_id\n"
-                               " order by o.ordered_at", true);
-    if (auto* sql = window.findChildren<TSqlForm*>().value(window.findChildren<TSqlForm*>().size() - 1)) {
-        sql->Grid()->setCurrentIndex(sql->Model()->index(2, 3));
-        sql->Grid()->SelectCell(sql->Model()->index(2, 3));
-        sql->Model()->setData(sql->Model()->index(2, 3), "3");
-    }
-    Save(&window, "sql-window-result");
-    window.OpenQuery(" Query", "update orders set quantity = quantity + 1 where id = 1001;\n"
-                               "insert into shipments (order_id, carrier) values (1001, 'DHL');", true);
-    Save(&window, "sql-window-error");
+    ShootSqlWindow(window);
     ShootModal("start-page");
     window.ShowStartPage();
-    ShootModal("create-table", [](QWidget* d) {
-        auto* dialog = qobject_cast<TCreateTableDlg*>(d);
-        d->findChild<QLineEdit*>("edtTableName")->setText("shipments");
-        auto* grid = d->findChild<QTableWidget*>("grdColumns");
-        grid->item(0, 0)->setText("id");
-        qobject_cast<QComboBox*>(grid->cellWidget(0, 1))->setCurrentText("INTEGER");
-        grid->item(0, 3)->setCheckState(Qt::Checked);
-        grid->item(0, 4)->setCheckState(Qt::Checked);
-        grid->item(0, 5)->setCheckState(Qt::Checked);
-        const char* rows[][2] = {{"order_id", "INTEGER"}, {"carrier", "TEXT"}, {"shipped", "DATE"}, {"weight_kg", "REAL"}};
-        for (auto& r : rows) {
-            grid->setCurrentCell(grid->rowCount() - 1, 0);
-            int row = dialog->InsertColumn(r[0], r[1]);
-            grid->item(row, 0)->setText(r[0]);
-        }
-        grid->setCurrentCell(-1, -1);
-        dialog->InsertIndex("by_order", "order_id", "NON_UNIQUE");
-        d->resize(820, 480);
-    });
-    window.ObjectView()->actCreateTable->trigger();
+    ShootCreateTable(window);
     ShootModal("table-structure", [](QWidget* d) { d->resize(820, 420); });
     tree->setCurrentItem(tree->findItems("orders", Qt::MatchExactly | Qt::MatchRecursive).value(0));
     window.ObjectView()->actViewTableStruct->trigger();
@@ -248,14 +267,7 @@ int RunScreenshots(const std::string& outDir, bool dark) {
         viewer.show();
         Save(&viewer, "view-data");
     }
-    ShootModal("database-information");
-    window.ShowDatabaseInfo();
-    ShootModal("about");
-    window.ShowAbout();
-    ShootModal("log", [](QWidget* d) { d->resize(900, 420); });
-    window.ShowLog();
-    ShootModal("rename-tab");
-    window.RenameTab(0);
+    ShootWindowDialogs(window);
     ShootTargetPages(home.Path(), [](QWidget* w, const QString& name) { Save(w, name); });
     ShootModal("error-report");
     ShowErrorReport("Can not open SQLite database \"/srv/data/missing.db\": unable to open database file");

@@ -224,23 +224,10 @@ TEST(BatchFileDialog, CreateAndScheduleHandsTheScriptToTheTaskWizard) {
     EXPECT_NE(crontab.Text().find("30 2,8,14,20 * * * "), std::string::npos) << crontab.Text();
 }
 
-// The task list: each trigger made with the wizard, the enabling rules and the context menu,
-// Run now with its last run and status, Properties, Delete with its question; the other
-// lines of the crontab stay as they were.
-TEST(TaskListForm, TasksMadeRunChangedAndDeleted) {
-    Messages().Clear();
-    testsupport::TTestCrontab crontab;
-    testsupport::TempDir dir;
-    const std::string foreign = "MAILTO=\"\"\n# backups\n15 1 * * * /usr/bin/backup --all\n";
-    crontab.SetText(foreign);
-    std::string script = dir.File("export.sh");
-    testsupport::WriteFile(script, "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
-    chmod(script.c_str(), 0755);
+namespace {
 
-    TTaskListForm list;
-    auto* tree = Child<QTreeWidget>(&list, "lvTasks");
-    EXPECT_EQ(tree->topLevelItemCount(), 0);
-    EXPECT_TRUE(Child<QLabel>(&list, "lblTarget")->text().startsWith(" Scheduled tasks on "));
+// One task of each trigger, made with the wizard for script; each shows its schedule and next run.
+void MakeTaskOfEachTrigger(TTaskListForm& list, QTreeWidget* tree, const std::string& script) {
     QDateTime start(QDate(2031, 3, 3), QTime(6, 15));
     struct {
         const char* Name;
@@ -275,10 +262,10 @@ TEST(TaskListForm, TasksMadeRunChangedAndDeleted) {
         EXPECT_EQ(row[2], c.Next);
         EXPECT_EQ(row[3], "Never");
     }
-    EXPECT_EQ(tree->topLevelItemCount(), 4);
-    EXPECT_EQ(crontab.Text().substr(0, foreign.size()), foreign);
+}
 
-    // The wizard refuses a weekly task without days, with its message, and stays.
+// The wizard refuses a weekly task without days, with its message, and stays.
+void RefuseWeeklyWithoutDays(TTaskListForm& list, QTreeWidget* tree, const std::string& script) {
     OnModal([&](QWidget* d) {
         auto* w = qobject_cast<QWizard*>(d);
         Child<QLineEdit>(d, "edtName")->setText("No days");
@@ -295,7 +282,10 @@ TEST(TaskListForm, TasksMadeRunChangedAndDeleted) {
     list.NewTaskFor(QString::fromStdString(script));
     EXPECT_EQ(tree->topLevelItemCount(), 4);
 
-    // Enabling rules and the context menu.
+}
+
+// Enabling rules and the context menu.
+void CheckEnablingRules(TTaskListForm& list, QTreeWidget* tree) {
     auto enabled = [&](const char* name) { return Child<QPushButton>(&list, name)->isEnabled(); };
     auto menuTexts = [&] {
         QStringList texts;
@@ -316,20 +306,10 @@ TEST(TaskListForm, TasksMadeRunChangedAndDeleted) {
     Select(tree, {"Daily"});
     EXPECT_TRUE(enabled("btnProperties"));
 
-    // Run now, in the background: the last run and status come from the run record.
-    QTest::mouseClick(Child<QPushButton>(&list, "btnRun"), Qt::LeftButton);
-    QStringList row;
-    for (int i = 0; i < 100; ++i) {
-        list.Refresh();
-        row = Row(tree, "Daily");
-        if (row.value(4) == "Completed") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(row.value(4), "Completed");
-    EXPECT_NE(row.value(3), "Never");
-    EXPECT_EQ(ReadFile(dir.File("ran.txt")), "ran\n");
+}
 
-    // Properties: the wizard opens with the task and stores the change under its name.
+// Properties: the wizard opens with the task and stores the change under its name.
+void ChangeWithProperties(TTaskListForm& list, QTreeWidget* tree) {
     Select(tree, {"Daily"});
     OnModal(
         [&](QWidget* d) {
@@ -348,6 +328,48 @@ TEST(TaskListForm, TasksMadeRunChangedAndDeleted) {
     QTest::mouseClick(Child<QPushButton>(&list, "btnProperties"), Qt::LeftButton);
     EXPECT_EQ(Row(tree, "Daily").value(1), "At 06:15 every day, starting 2031-03-03");
     EXPECT_EQ(tree->topLevelItemCount(), 4);
+
+}
+}  // namespace
+
+// The task list: each trigger made with the wizard, the enabling rules and the context menu,
+// Run now with its last run and status, Properties, Delete with its question; the other
+// lines of the crontab stay as they were.
+TEST(TaskListForm, TasksMadeRunChangedAndDeleted) {
+    Messages().Clear();
+    testsupport::TTestCrontab crontab;
+    testsupport::TempDir dir;
+    const std::string foreign = "MAILTO=\"\"\n# backups\n15 1 * * * /usr/bin/backup --all\n";
+    crontab.SetText(foreign);
+    std::string script = dir.File("export.sh");
+    testsupport::WriteFile(script, "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
+    chmod(script.c_str(), 0755);
+
+    TTaskListForm list;
+    auto* tree = Child<QTreeWidget>(&list, "lvTasks");
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_TRUE(Child<QLabel>(&list, "lblTarget")->text().startsWith(" Scheduled tasks on "));
+    ASSERT_NO_FATAL_FAILURE(MakeTaskOfEachTrigger(list, tree, script));
+    EXPECT_EQ(tree->topLevelItemCount(), 4);
+    EXPECT_EQ(crontab.Text().substr(0, foreign.size()), foreign);
+
+    RefuseWeeklyWithoutDays(list, tree, script);
+    CheckEnablingRules(list, tree);
+
+    // Run now, in the background: the last run and status come from the run record.
+    QTest::mouseClick(Child<QPushButton>(&list, "btnRun"), Qt::LeftButton);
+    QStringList row;
+    for (int i = 0; i < 100; ++i) {
+        list.Refresh();
+        row = Row(tree, "Daily");
+        if (row.value(4) == "Completed") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(row.value(4), "Completed");
+    EXPECT_NE(row.value(3), "Never");
+    EXPECT_EQ(ReadFile(dir.File("ran.txt")), "ran\n");
+
+    ChangeWithProperties(list, tree);
 
     // Delete asks first: No keeps the tasks, Yes deletes the selected ones.
     Select(tree, {"Once", "Daily"});
