@@ -65,6 +65,13 @@ struct TGaps {
 struct TTrace : TLogAppender {
     void Append(const std::string& text) override { std::fprintf(stderr, "%.0f %s\n", NowMs(), text.c_str()); }
 };
+// A session file that exports table to OUTDIR/bench.xlsx; its path.
+std::string WriteSessionFile(const std::string& out, const std::string& table) {
+    std::string file = out + "/bench.uld";
+    std::ofstream(file) << "[Unload]\r\nConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceTable="
+                        << table << "\r\nDestFile=" << out << "/bench.xlsx\r\nSheetName=Data\r\nRecordLimit=1048576\r\n";
+    return file;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,10 +91,7 @@ int main(int argc, char** argv) {
     SourceDBObjectFactory = &source;
     SourceConvertObjectFactory = &convert;
     SessionObjectFactory = &sessions;
-    std::string file = out + "/bench.uld";
-    std::ofstream(file) << "[Unload]\r\nConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceTable="
-                        << table << "\r\nDestFile=" << out << "/bench.xlsx\r\nSheetName=Data\r\nRecordLimit=1048576\r\n";
-    auto session = sessions.OpenSession(file);
+    auto session = sessions.OpenSession(WriteSessionFile(out, table));
     TOutputDlg page;
     TConvertExecuteUIPackage package;
     TConvertSessionExecuteController controller;

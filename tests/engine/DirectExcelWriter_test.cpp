@@ -214,6 +214,49 @@ with zipfile.ZipFile(sys.argv[1], 'a', zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(ReadFile(path), before);
 }
 
+namespace {
+// The table every_kind into a new workbook at path, written while it fills or at the end.
+void ExportEveryKind(TUniConnection& c, const std::string& path, bool stream, const TSheetLook* look) {
+    TUniQuery q(&c);
+    q.SQL = "select * from every_kind order by 1";
+    q.ReadAhead = true;
+    q.Open();
+    std::vector<std::string> names;
+    TFieldTypeMap types;
+    std::map<std::string, int> scales;
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        const TFieldDef& f = q.Cursor()->Fields()[static_cast<size_t>(i)];
+        names.push_back(f.Name);
+        types[f.Name] = f.DataType;
+        scales[f.Name] = f.Scale;
+    }
+    TDirectExcelWriter w;
+    w.StreamNewFiles = stream;
+    w.SetPath(path);
+    w.SetSheetName("Kinds");
+    w.SetRecordLimit(4000);  // 3999 rows of 21 columns (some NULL) a sheet: written in two pieces
+    w.SetSaveType("Replace");
+    w.SetSourceFields(names, types);
+    w.SetSourceScales(scales);
+    if (look) w.SetSheetLook(*look);
+    w.BeforeWork();
+    EXPECT_EQ(w.Workbook()->Streaming(), stream);
+    TNativeValue v;
+    for (; !q.Eof(); q.Next()) {
+        w.BeginRecord();
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            q.Cursor()->Native(i, v);
+            w.SetNative(i, v);
+        }
+        w.Write();
+    }
+    // The full sheets went to the file while the rows were read.
+    EXPECT_EQ(w.Workbook()->Items(0).Data().StreamedPart, stream ? "xl/worksheets/sheet1.xml" : "");
+    EXPECT_EQ(w.Workbook()->Items(1).Data().StreamedPart, stream ? "xl/worksheets/sheet2.xml" : "");
+    w.AfterWork();
+}
+}  // namespace
+
 // A new .xlsx file is written while it fills (rows go to the file on another thread, a
 // piece at a time); an existing one is built whole first. Both ways give the same parts
 // with the same bytes and so the same cells, for every field kind, NULLs, long and odd
@@ -263,43 +306,8 @@ TEST(DirectExcelWriter, WritingWhileFillingGivesTheSameFileAsWritingAtTheEnd) {
     look.HeaderStyle = look.FreezeHeader = look.AutoFilter = look.FitColumns = look.DateCells = look.NumberFormats = true;
     for (bool withLook : {false, true}) {
         for (bool stream : {false, true}) {
-            TUniQuery q(&c);
-            q.SQL = "select * from every_kind order by 1";
-            q.ReadAhead = true;
-            q.Open();
-            std::vector<std::string> names;
-            TFieldTypeMap types;
-            std::map<std::string, int> scales;
-            for (int i = 0; i < q.FieldCount(); ++i) {
-                const TFieldDef& f = q.Cursor()->Fields()[static_cast<size_t>(i)];
-                names.push_back(f.Name);
-                types[f.Name] = f.DataType;
-                scales[f.Name] = f.Scale;
-            }
-            TDirectExcelWriter w;
-            w.StreamNewFiles = stream;
-            w.SetPath(dir.File(std::string(withLook ? "look" : "plain") + (stream ? "-stream" : "-whole") + ".xlsx"));
-            w.SetSheetName("Kinds");
-            w.SetRecordLimit(4000);  // 3999 rows of 21 columns (some NULL) a sheet: written in two pieces
-            w.SetSaveType("Replace");
-            w.SetSourceFields(names, types);
-            w.SetSourceScales(scales);
-            if (withLook) w.SetSheetLook(look);
-            w.BeforeWork();
-            EXPECT_EQ(w.Workbook()->Streaming(), stream);
-            TNativeValue v;
-            for (; !q.Eof(); q.Next()) {
-                w.BeginRecord();
-                for (int i = 0; i < q.FieldCount(); ++i) {
-                    q.Cursor()->Native(i, v);
-                    w.SetNative(i, v);
-                }
-                w.Write();
-            }
-            // The full sheets went to the file while the rows were read.
-            EXPECT_EQ(w.Workbook()->Items(0).Data().StreamedPart, stream ? "xl/worksheets/sheet1.xml" : "");
-            EXPECT_EQ(w.Workbook()->Items(1).Data().StreamedPart, stream ? "xl/worksheets/sheet2.xml" : "");
-            w.AfterWork();
+            ExportEveryKind(c, dir.File(std::string(withLook ? "look" : "plain") + (stream ? "-stream" : "-whole") + ".xlsx"), stream,
+                            withLook ? &look : nullptr);
         }
     }
     for (const char* name : {"plain", "look"}) {

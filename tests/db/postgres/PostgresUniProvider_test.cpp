@@ -369,6 +369,56 @@ TEST(PostgresProvider, LostConnectionEndsTheQuery) {
     EXPECT_FALSE(c.Connected());
 }
 
+namespace {
+// A value as a cursor gives it: its native kind and value, its text and bytes.
+struct TReadValue {
+    int Kind = -1;
+    std::int64_t Integer = 0;
+    double Float = 0;
+    std::string Text, Bytes;
+    bool Null = false;
+    bool operator==(const TReadValue& o) const {
+        // -0 and 0 compare equal as doubles: their bits must match too.
+        return Kind == o.Kind && Integer == o.Integer && std::memcmp(&Float, &o.Float, sizeof Float) == 0 &&
+               Text == o.Text && Bytes == o.Bytes && Null == o.Null;
+    }
+};
+
+// Every value of every row of sql, with text-format or (ahead) binary batches.
+std::vector<std::vector<TReadValue>> ReadEveryValue(TPostgresUniProvider& p, const std::string& sql, bool ahead, bool trim) {
+    TCursorOptions options;
+    options.ReadAhead = ahead;
+    options.TrimFixedChar = trim;
+    options.FetchRows = 50;
+    auto cursor = p.Execute(sql, options);
+    std::vector<std::vector<TReadValue>> rows;
+    int n = static_cast<int>(cursor->Fields().size());
+    while (cursor->Fetch()) {
+        auto& row = rows.emplace_back(n);
+        for (int i = 0; i < n; ++i) {
+            TReadValue& v = row[i];
+            TNativeValue native;
+            cursor->Native(i, native);
+            v.Kind = native.Kind;
+            if (native.Kind == TNativeValue::nvInteger) v.Integer = native.Integer;
+            if (native.Kind == TNativeValue::nvFloat) v.Float = native.Float;
+            if (native.Kind == TNativeValue::nvText) v.Text = std::string(native.Text);
+            // A float's text is FormatDouble's, as a threaded reader gives it: for a value
+            // whose shortest digits lie exactly halfway to the next double the server
+            // writes longer ones ("1.3199999999999999e+23" for 1.32e+23).
+            char number[kNumberTextSize];
+            bool formatted = native.Kind == TNativeValue::nvFloat && !ahead;
+            std::string text = formatted ? std::string(number, FormatDouble(native.Float, number))
+                                         : std::string(cursor->Text(i));
+            v.Text += "|" + text;
+            v.Bytes = formatted ? text : cursor->Bytes(i);
+            v.Null = cursor->IsNull(i);
+        }
+    }
+    return rows;
+}
+}  // namespace
+
 // An export's cursor reads its batches after the first in the binary format when every
 // column's type is one the layer decodes: each value must read as the text format gives
 // it (kind, number, text, bytes), edge values and NULLs included.
@@ -407,54 +457,10 @@ TEST(PostgresProvider, BinaryBatchesReadAsTextOnes) {
         "  else (n - 1500) / 7.0 * 10::numeric ^ (i % 31 - 15) end::numeric as u,"
         " (n * 1000000007.125)::numeric(30,3) as w"
         " from v order by i";
-    struct TValue {
-        int Kind = -1;
-        std::int64_t Integer = 0;
-        double Float = 0;
-        std::string Text, Bytes;
-        bool Null = false;
-        bool operator==(const TValue& o) const {
-            // -0 and 0 compare equal as doubles: their bits must match too.
-            return Kind == o.Kind && Integer == o.Integer && std::memcmp(&Float, &o.Float, sizeof Float) == 0 &&
-                   Text == o.Text && Bytes == o.Bytes && Null == o.Null;
-        }
-    };
-    auto read = [&](bool ahead, bool trim) {
-        TCursorOptions options;
-        options.ReadAhead = ahead;
-        options.TrimFixedChar = trim;
-        options.FetchRows = 50;
-        auto cursor = p.Execute(sql, options);
-        std::vector<std::vector<TValue>> rows;
-        int n = static_cast<int>(cursor->Fields().size());
-        while (cursor->Fetch()) {
-            auto& row = rows.emplace_back(n);
-            for (int i = 0; i < n; ++i) {
-                TValue& v = row[i];
-                TNativeValue native;
-                cursor->Native(i, native);
-                v.Kind = native.Kind;
-                if (native.Kind == TNativeValue::nvInteger) v.Integer = native.Integer;
-                if (native.Kind == TNativeValue::nvFloat) v.Float = native.Float;
-                if (native.Kind == TNativeValue::nvText) v.Text = std::string(native.Text);
-                // A float's text is FormatDouble's, as a threaded reader gives it: for a value
-                // whose shortest digits lie exactly halfway to the next double the server
-                // writes longer ones ("1.3199999999999999e+23" for 1.32e+23).
-                char number[kNumberTextSize];
-                bool formatted = native.Kind == TNativeValue::nvFloat && !ahead;
-                std::string text = formatted ? std::string(number, FormatDouble(native.Float, number))
-                                             : std::string(cursor->Text(i));
-                v.Text += "|" + text;
-                v.Bytes = formatted ? text : cursor->Bytes(i);
-                v.Null = cursor->IsNull(i);
-            }
-        }
-        return rows;
-    };
     for (bool trim : {false, true}) {
-        auto text = read(false, trim);
+        auto text = ReadEveryValue(p, sql, false, trim);
         std::int64_t before = p.BinaryBatches();
-        auto binary = read(true, trim);
+        auto binary = ReadEveryValue(p, sql, true, trim);
         EXPECT_GT(p.BinaryBatches(), before);
         ASSERT_EQ(binary.size(), 3000u);
         ASSERT_EQ(text.size(), binary.size());
