@@ -1,5 +1,5 @@
 // The four export wizards driven end to end as a user would: against the demo SQLite
-// database and the test PostgreSQL server, choose the source, the target, the columns and
+// database (the PostgreSQL server in PostgresWizards_test.cpp), choose the source, the target, the columns and
 // the rows, run, save the session, and compare the written workbook with the one the
 // command line writes from that session. Also: Back and Next keep every value, Cancel ends
 // the wizard, and each example session opens on the summary page with its values.
@@ -34,122 +34,12 @@
 #include "ui/wizard/ViewConfiguration.h"
 #include "ui/MainForm.h"
 #include "ui/wizard/WizardTestSupport.h"
+#include "ui/wizard/WizardTest.h"
 
 using namespace uitest;
 using namespace testsupport;
+using namespace wizardtest;
 
-namespace {
-
-// A wizard of a convert type on a source database, with the application's session manager
-// and its real dialogs, and a home folder of its own (documents, recent lists).
-class TWizardTest {
-public:
-    explicit TWizardTest(TWizardDb& db) : Db(db), Factory(db.Sessions) {
-        SavedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-        setenv("HOME", Home.Path().c_str(), 1);
-        SavedManager = AppSessionManager;
-        AppSessionManager = &Manager;
-        InstallSessionDialogs(Manager);
-        Messages().Clear();
-    }
-    ~TWizardTest() {
-        Wizard.reset();
-        AppSessionManager = SavedManager;
-        setenv("HOME", SavedHome.c_str(), 1);
-    }
-    TConvertWizard* Start(const std::string& convertType) {
-        Wizard = Factory.NewWizard(TConvertTypeOptions::FromConvertType(convertType));
-        Wizard->ShowFirstPage();
-        ProcessEvents(2);
-        return Wizard.get();
-    }
-    TWizardDlg* Page() const { return Wizard->CurrentPage(); }
-    template <class T>
-    T* Control(const char* name) const {
-        return FindControl<T>(Page(), name);
-    }
-    void Click(const char* name) const {
-        QTest::mouseClick(Control<QPushButton>(name), Qt::LeftButton);
-        ProcessEvents(2);
-    }
-    void Next() const {
-        QTest::mouseClick(Page()->NextButton(), Qt::LeftButton);
-        ProcessEvents(2);
-    }
-    void Back() const {
-        QTest::mouseClick(Page()->BackButton(), Qt::LeftButton);
-        ProcessEvents(2);
-    }
-    // "Save Session" on the run page, answering its dialog with the file.
-    void SaveSession(const std::string& file) {
-        OnModal(
-            [file](QWidget* d) {
-                d->findChild<QLineEdit*>("edtSessionFile")->setText(QString::fromStdString(file));
-                QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
-            },
-            "Save Session");
-        Click("btnSaveSession");
-    }
-    static void Choose(QComboBox* list, const char* text) {
-        int i = list->findText(text);
-        ASSERT_GE(i, 0) << text;
-        list->setCurrentIndex(i);
-        ProcessEvents(1);
-    }
-    // Ticks exactly these names in the include column (0) of a grid whose names are in `column`.
-    static void Tick(QTableWidget* grid, int column, const QStringList& names) {
-        for (int r = 0; r < grid->rowCount(); ++r)
-            grid->item(r, 0)->setCheckState(names.contains(grid->item(r, column)->text()) ? Qt::Checked : Qt::Unchecked);
-        ProcessEvents(1);
-    }
-
-    TempDir Home;
-    TWizardDb& Db;
-    TSessionWindowFactory Factory;
-    TSessionManager Manager;
-    std::unique_ptr<TConvertWizard> Wizard;
-
-private:
-    std::string SavedHome;
-    TSessionManager* SavedManager = nullptr;
-};
-
-// Every sheet's cells as openpyxl reads them, one line per row.
-std::string Dump(const std::string& file) {
-    std::string out;
-    const char* script =
-        "import sys, openpyxl\n"
-        "wb = openpyxl.load_workbook(sys.argv[1])\n"
-        "for ws in wb.worksheets:\n"
-        "    print('#', ws.title)\n"
-        "    for row in ws.iter_rows(values_only=True):\n"
-        "        print('|'.join(repr(v) for v in row))\n";
-    EXPECT_EQ(RunPython(script, {file}, &out), 0) << out;
-    return out;
-}
-
-// Runs the saved session from the command line on the same database; its files replace the
-// wizard's, which are moved aside first. Compares each pair.
-void CompareWithCommandLine(const std::string& session, const std::vector<std::string>& files,
-                            const std::vector<std::string>& logon, const TempDir& dir) {
-    std::vector<std::string> wizard;
-    for (const auto& f : files) {
-        ASSERT_TRUE(QFile::exists(QString::fromStdString(f))) << f;
-        wizard.push_back(Dump(f));
-        QFile::remove(QString::fromStdString(f));
-    }
-    std::string command = ShellQuote(ExePath()) + " " + ShellQuote("session=" + session) + " " +
-                          ShellQuote("logfile=" + dir.File("cmdline.log"));
-    for (const auto& l : logon) command += " " + ShellQuote(l);
-    std::string output;
-    ASSERT_EQ(Run(command + " 2>&1", &output), 0) << output;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        ASSERT_TRUE(QFile::exists(QString::fromStdString(files[i]))) << files[i] << "\n" << ReadFile(dir.File("cmdline.log"));
-        EXPECT_EQ(Dump(files[i]), wizard[i]) << files[i];
-    }
-}
-
-}  // namespace
 
 TEST(Wizards, EveryConvertTypeBuildsItsPagesAndStepsAndCancelEndsIt) {
     TempDir dir;
@@ -616,119 +506,6 @@ TEST(Wizards, StopDuringALargeRunThroughTheWizard) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
         EXPECT_TRUE(entry.path().filename() == "big.xlsx" || entry.path().filename() == "big.xlsx.bak")
             << entry.path();
-}
-
-TEST(Wizards, PostgresTableExportAndItsSavedSession) {
-    const TPgServer pg = PostgresServer();
-    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
-    PsqlRun(pg, "drop schema if exists wiz_e2e cascade; create schema wiz_e2e;"
-                "create table wiz_e2e.shipments (id integer primary key, carrier text, weight numeric(8,3),"
-                " shipped timestamp);"
-                "insert into wiz_e2e.shipments values (1, 'Posten', 1.250, '2024-05-01 08:30:00'),"
-                " (2, 'DHL', null, '2024-05-02 17:00:00'), (3, 'UPS \"Air\"', 12.5, null);");
-    TempDir dir;
-    TWizardDb source(pg);
-    TWizardTest t(source);
-    TConvertWizard* w = t.Start("TableToExcel");
-    t.Choose(t.Control<QComboBox>("cbbSourceSchema"), "wiz_e2e");
-    t.Choose(t.Control<QComboBox>("cbbSourceTable"), "shipments");
-    EXPECT_EQ(t.Control<QTableWidget>("grdData")->rowCount(), 3);
-    t.Next();
-    std::string xlsx = dir.File("shipments.xlsx");
-    t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(xlsx));
-    ProcessEvents(1);
-    t.Next();
-    t.Next();
-    ASSERT_EQ(w->CurrentPage(), w->RunPage());
-    std::string session = dir.File("shipments.uld");
-    t.SaveSession(session);
-    EXPECT_NE(ReadFile(session).find("SourceSchema=wiz_e2e"), std::string::npos);
-    std::string dump = Dump(xlsx);
-    EXPECT_NE(dump.find("'Posten'"), std::string::npos) << dump;
-    CompareWithCommandLine(session, {xlsx},
-                           {"dbtype=PostgreSQL", "server=" + pg.Host, "port=" + pg.Port, "database=" + pg.Db,
-                            "username=" + pg.User, "password=" + pg.Password},
-                           dir);
-    PsqlRun(pg, "drop schema wiz_e2e cascade;");
-}
-
-// The query and the two table-set wizards against PostgreSQL (tables of another schema),
-// each compared with the command line's run of the session it saved.
-TEST(Wizards, PostgresQueryAndTableSetExportsAndTheirSavedSessions) {
-    const TPgServer pg = PostgresServer();
-    if (!pg.Found()) GTEST_SKIP() << "no PostgreSQL test server";
-    PsqlRun(pg, "drop schema if exists wiz_sets cascade; create schema wiz_sets;"
-                "create table wiz_sets.east (region text, amount numeric(10,2), sold date);"
-                "create table wiz_sets.west (region text, amount numeric(10,2), sold date);"
-                "insert into wiz_sets.east values ('Oslo', 120.50, '2024-01-31'), ('Bergen', 80.25, null);"
-                "insert into wiz_sets.west values ('Stavanger', 99.95, '2024-02-29');");
-    const std::vector<std::string> logon = {"dbtype=PostgreSQL", "server=" + pg.Host, "port=" + pg.Port,
-                                            "database=" + pg.Db, "username=" + pg.User, "password=" + pg.Password};
-    TempDir dir;
-    TWizardDb source(pg);
-    {
-        SCOPED_TRACE("query");
-        TWizardTest t(source);
-        TConvertWizard* w = t.Start("QueryToExcel");
-        t.Control<QPlainTextEdit>("edtSql")->setPlainText(
-            "select region, amount, sold from wiz_sets.east\nunion all select region, amount, sold from wiz_sets.west\n"
-            "order by amount desc");
-        t.Click("btnGetFields");
-        EXPECT_EQ(t.Control<QTableWidget>("grdData")->rowCount(), 3);
-        t.Next();
-        ASSERT_EQ(w->CurrentPage(), w->DestPage());
-        std::string xlsx = dir.File("regions.xlsx");
-        t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(xlsx));
-        ProcessEvents(1);
-        t.Next();
-        t.Next();
-        ASSERT_EQ(w->CurrentPage(), w->RunPage());
-        std::string session = dir.File("regions.ulq");
-        t.SaveSession(session);
-        std::string dump = Dump(xlsx);
-        EXPECT_NE(dump.find("'Oslo'|120.5|"), std::string::npos) << dump;
-        CompareWithCommandLine(session, {xlsx}, logon, dir);
-    }
-    for (const char* convertType : {"TableSetToExcel", "TableSetToExcelSet"}) {
-        SCOPED_TRACE(convertType);
-        const bool ownFiles = std::string(convertType) == "TableSetToExcelSet";
-        TWizardTest t(source);
-        TConvertWizard* w = t.Start(convertType);
-        t.Choose(t.Control<QComboBox>("cbbSourceSchema"), "wiz_sets");
-        t.Click("btnSelectNone");
-        t.Tick(t.Control<QTableWidget>("grdTableList"), 1, {"east", "west"});
-        t.Next();
-        ASSERT_EQ(w->CurrentPage(), w->DestPage());
-        std::vector<std::string> files;
-        if (ownFiles) {
-            std::string folder = dir.File("regions");
-            QDir().mkpath(QString::fromStdString(folder));
-            t.Control<QRadioButton>("rbXlsx")->setChecked(true);
-            t.Control<QRadioButton>("rbOneTableOneFile")->setChecked(true);
-            t.Control<QLineEdit>("edtDataFolder")->setText(QString::fromStdString(folder));
-            files = {folder + "/east.xlsx", folder + "/west.xlsx"};
-        } else {
-            files = {dir.File("sales.xlsx")};
-            t.Control<QLineEdit>("edtFileName")->setText(QString::fromStdString(files[0]));
-            t.Control<QComboBox>("cbbSheetName")->setCurrentText("Sales");
-        }
-        ProcessEvents(1);
-        t.Next();
-        if (ownFiles) {
-            ASSERT_EQ(w->CurrentPage(), static_cast<TNToNWizard*>(w)->MapPage());
-            t.Next();
-        }
-        ASSERT_EQ(w->CurrentPage(), w->SummaryPage()) << Messages().Last().toStdString();
-        t.Next();
-        ASSERT_EQ(w->CurrentPage(), w->RunPage());
-        std::string session = dir.File(ownFiles ? "regions.ula" : "sales.uls");
-        t.SaveSession(session);
-        EXPECT_NE(ReadFile(session).find("SourceSchema=wiz_sets"), std::string::npos) << ReadFile(session);
-        std::string dump = Dump(files.back());
-        EXPECT_NE(dump.find("'Stavanger'|99.95|"), std::string::npos) << dump;
-        CompareWithCommandLine(session, files, logon, dir);
-    }
-    PsqlRun(pg, "drop schema wiz_sets cascade;");
 }
 
 TEST(Wizards, TheMainWindowStartsWizardsAndOpensSessionsOnTheirSummary) {
