@@ -6,6 +6,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "platform/Folders.h"
+#include "platform/LegacyText.h"
 #include "platform/Registry.h"
 #include "platform/System.h"
 
@@ -36,6 +37,11 @@ TApp::TApp(int argc, char** argv) {
         static std::set<std::string> logged;
         GlobalLog().Log(llWarn, text);
         if (CmdLineLog().HasAppenders() && logged.insert(text).second) CmdLineLog().Log(llWarn, text);
+    });
+    // A file of the Windows program in its code page loads; the log says how it was read.
+    SetLegacyTextNoticeHandler([](const std::string& text) {
+        GlobalLog().Info(text);
+        if (CmdLineLog().HasAppenders()) CmdLineLog().Info(text);
     });
 }
 

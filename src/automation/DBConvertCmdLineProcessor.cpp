@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "app/Logger.h"
 #include "automation/CmdLineReporter.h"
@@ -16,6 +17,7 @@
 #include "db/UniSqlExecutor.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/LegacyText.h"
 #include "session/ConvertSession.h"
 #include "session/ConvertSessionObjectFactory.h"
 
@@ -106,12 +108,12 @@ std::vector<std::pair<std::string, std::string>> TDBConvertCmdLineProcessor::Wor
     std::vector<std::pair<std::string, std::string>> entries;
     std::string path = AbsoluteArgumentPath(WorkspaceFile);
     std::string folder = ExtractFilePath(path);
-    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    ReadTextFile(path, text);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    std::istringstream in(text);
     std::string line;
-    bool first = true;
     while (std::getline(in, line)) {
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        first = false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // Blank lines separate, they name no session.
         if (TrimSpace(line).empty()) continue;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/Folders.h"
+#include "platform/LegacyText.h"
 #include "base/StrUtil.h"
 
 namespace {
@@ -118,7 +119,7 @@ void TIniFile::Load() const {
     if (FData) return;
     FData = std::make_unique<TData>();
     std::string content;
-    if (!ReadWholeFile(FFileName, content)) return;
+    if (!ReadTextFile(FFileName, content)) return;
     size_t pos = 0;
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         FData->bom = true;

@@ -13,7 +13,9 @@
 
 #include "base/Exception.h"
 #include "platform/Folders.h"
+#include "platform/LegacyText.h"
 #include "base/StrUtil.h"
+#include "base/Utf8Text.h"
 
 namespace {
 
@@ -35,10 +37,17 @@ std::string NormKey(const std::string& key) {
     return r;
 }
 
+// Bytes that are not UTF-8 (a file name in another encoding) are escaped as well: the store
+// stays UTF-8, which is how a store the Windows program wrote is told apart from ours.
 std::string Escape(const std::string& s, bool name) {
     std::string r;
-    for (unsigned char c : s) {
-        if (c == '%' || c == '\r' || c == '\n' || (name && (c == '=' || c == '[' || c == ']'))) {
+    size_t utf8Left = 0;  // bytes left of a valid multi-byte sequence
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (utf8Left == 0 && c >= 0x80) utf8Left = Utf8SequenceLength(s, i);
+        bool stray = c >= 0x80 && utf8Left == 0;
+        if (utf8Left > 0) --utf8Left;
+        if (stray || c == '%' || c == '\r' || c == '\n' || (name && (c == '=' || c == '[' || c == ']'))) {
             static const char* hex = "0123456789ABCDEF";
             r += '%';
             r += hex[c >> 4];
@@ -200,7 +209,7 @@ auto WithStore(const std::string& file, bool write, F fn) {
     } unlock{fd};
     TStore store;
     std::string content;
-    if (ReadWholeFile(file, content)) store.Parse(content, file);
+    if (ReadTextFile(file, content)) store.Parse(content, file);
     bool changed = false;
     auto result = fn(store, changed);
     if (write && changed) WriteFileAtomic(file, store.Serialize(), 0600, true);

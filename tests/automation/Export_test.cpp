@@ -59,6 +59,30 @@ TEST(Export, TableToExcelFromSqlite) {
     EXPECT_EQ(r.log.find("Total 1"), std::string::npos);  // no summary for one item
 }
 
+// Files of the Windows program are in its code page, Windows-1252: a workspace naming an
+// accented session file and the session's accented table and sheet run as meant.
+TEST(Export, WindowsProgramFilesInItsCodePage) {
+    TempDir dir;
+    MakeSqliteFile(dir.File("books.db"), "create table \"B\u00fccher\" (titel text); insert into \"B\u00fccher\" values ('Faust');");
+    std::string keys = "ConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceTable=B\xfc" "cher\r\n"
+                       "DestFile=out/b.xlsx\r\nSheetName=B\xfc" "ro\r\nSaveType=Replace\r\nRecordLimit=0\r\n";
+    WriteFile(dir.File("B\u00fccher.uld"), Session(keys, SqliteSourceDb("books.db")));
+    WriteFile(dir.File("list.txt"), "B\xfc" "cher.uld\r\n");
+    TRun r = RunSheetmere(dir, {"workspace=list.txt", "session=B\u00fccher.uld"});
+    ASSERT_EQ(r.code, 0) << r.out << r.log;
+    auto sheets = Dump(dir.File("out/b.xlsx"));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets["B\u00fcro"], (std::vector<std::string>{"s:titel", "s:Faust"}));
+    // Said once for each file, though the session is read many times.
+    for (const char* file : {"list.txt", "B\u00fccher.uld"}) {
+        std::string notice = "/" + std::string(file) + "\" is not UTF-8 text: read as Windows-1252, the code page of "
+                             "the Windows program\r\n";
+        size_t at = r.log.find(notice);
+        EXPECT_NE(at, std::string::npos) << notice << r.log;
+        EXPECT_EQ(r.log.find(notice, at + 1), std::string::npos) << notice << r.log;
+    }
+}
+
 TEST(Export, FollowOnSheetsRowRangesAndReplace) {
     TempDir dir;
     std::string sql = "create table t (n integer, s text);";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/Utf8Text.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "session/ConvertSessionObjectFactory.h"
@@ -200,6 +201,29 @@ TEST_F(SessionFiles, SavingKeepsForeignSectionsAndKeysAndMakesBackup) {
     TMruList recent("Software\\Quorvane\\Sheetmere\\TableSessions", 10, Dir.File("registry.ini"));
     ASSERT_FALSE(recent.Items().empty());
     EXPECT_EQ(recent.Items()[0], file);
+}
+
+// The Windows program writes its files in its code page: such a file loads with its accented
+// names, and once this program writes into it the whole file is UTF-8, the original kept
+// in the backup.
+TEST_F(SessionFiles, WindowsCodePageFilesLoadAndAreRewrittenAsUtf8) {
+    std::string file = Dir.File("win.uld");
+    std::string before = "[Unload]\r\nConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\n"
+                         "SourceTable=B\xfc" "cher\r\nDestFile=C:\\Ausgabe\\\x80-Liste.xlsx\r\nSheetName=B\xfc" "ro\r\n"
+                         "MyOwnKey=Stra\xdf" "e \x93quoted\x94\r\n";
+    WriteFile(file, before);
+    auto s = Factory.OpenSession(file);
+    auto* t = static_cast<TTableSourceOptions*>(s->SourceSetOptions()->Source());
+    EXPECT_EQ(t->TableOptions().SourceTable, "B\u00fccher");
+    EXPECT_EQ(s->DestSetOptions()->DestOptions()->DestFile(), "C:\\Ausgabe\\\u20ac-Liste.xlsx");
+    s->SaveToFile(file);
+    EXPECT_EQ(ReadFile(file + ".bak"), before);
+    std::string after = ReadFile(file);
+    EXPECT_TRUE(IsValidUtf8(after)) << after;
+    for (const char* line : {"SourceTable=B\u00fccher\r\n", "SheetName=B\u00fcro\r\n",
+                             "MyOwnKey=Stra\u00dfe \u201cquoted\u201d\r\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line << after;
+    EXPECT_TRUE(Factory.OpenSession(file)->Equals(s.get()));
 }
 
 TEST_F(SessionFiles, LegacyAndFallBackKeysLoad) {
