@@ -19,20 +19,15 @@
 #include "base/Exception.h"
 #include "db/DBErrors.h"
 #include "db/oracle/OciLibrary.h"
+#include "db/oracle/OracleHome.h"
 #include "db/oracle/OracleUniCursor.h"
 #include "base/StrUtil.h"
+#include "platform/Folders.h"
 
 static const bool kOracleRegistered =
     (TUniProviders::Register("Oracle", [] { return std::make_unique<TOracleUniProvider>(); }), true);
 
 namespace {
-
-bool OptionTrue(const TSpecificOptions& options, const char* name, bool def) {
-    auto it = options.find(name);
-    if (it == options.end() || it->second.empty()) return def;
-    std::string v = UpperCase(TrimSpace(it->second));
-    return v == "TRUE" || v == "1" || v == "-1" || v == "YES";
-}
 
 std::string Option(const TSpecificOptions& options, const char* name) {
     auto it = options.find(name);
@@ -150,8 +145,8 @@ void TOracleUniProvider::Connect(const TConnectParams& params) {
     FLogonWarning.clear();
 
     // The program's text is UTF-8 throughout, so the client converts to AL32UTF8 whatever
-    // UseUnicode says; the option only tells how wide character columns are counted.
-    FUseUnicode = OptionTrue(params.Options, "UseUnicode", true);
+    // "UseUnicode" and "CharLength" say: a client character set of one byte per character
+    // would turn every character outside it into "?".
     const ub2 charset = OCI_AL32UTF8_ID;
     if (FLib->EnvNlsCreate(&FEnv, OCI_THREADED | OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, charset, charset) != OCI_SUCCESS ||
         !FEnv)
@@ -175,7 +170,11 @@ void TOracleUniProvider::AttachServer(const TConnectParams& params) {
     // The TNS folder is not handed to the client through TNS_ADMIN: the client may read
     // it once per process, and setenv is unsafe once threads run. An alias found in the
     // folder's tnsnames.ora is given to the client as its connect descriptor instead.
-    const std::string tnsAdmin = Option(params.Options, "TNSAdmin");
+    // Without the option the folder is that of the tnsnames.ora the alias list is read from
+    // (TNS_ADMIN, then the Oracle home's network/admin), so an alias the list shows -- "MYDB"
+    // for an entry "MYDB.WORLD" -- is one that logs on.
+    std::string tnsAdmin = Option(params.Options, "TNSAdmin");
+    if (tnsAdmin.empty()) tnsAdmin = ExtractFilePath(GetTnsNamesFile());
     std::string server = TrimSpace(params.Server);
     if (server.find(':') == std::string::npos && params.Port > 0 && !params.Database.empty())
         server += ":" + std::to_string(params.Port) + ":" + params.Database;  // host, port and service apart

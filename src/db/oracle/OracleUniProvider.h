@@ -1,8 +1,9 @@
 #pragma once
 // The Oracle provider of the access layer, over Oracle's client library (OCI) loaded at
 // run time. Server text: "host:port:service" (TCP/IP, option Direct) or a TNS alias.
-// Options: "Direct", "UseUnicode", "CharLength", "ConnectMode" (cmNormal, cmSysDBA,
-// cmSysOper) and "TNSAdmin" (the folder of tnsnames.ora, passed on as TNS_ADMIN).
+// Options: "Direct", "ConnectMode" (cmNormal, cmSysDBA, cmSysOper) and "TNSAdmin" (the
+// folder of tnsnames.ora; by default TNS_ADMIN's, else the Oracle home's network/admin).
+// "UseUnicode" and "CharLength" are taken and left unused: text always travels as UTF-8.
 #include <string>
 #include <vector>
 
@@ -66,7 +67,6 @@ public:
     OCISvcCtx* SvcCtx() const { return FSvc; }
     OCIError* ErrorHandle() const { return FErr; }
     OCIEnv* EnvHandle() const { return FEnv; }
-    bool UseUnicode() const { return FUseUnicode; }
 
 private:
     void FreeHandles();
@@ -88,6 +88,5 @@ private:
     bool FAttached = false;
     bool FSessionBegun = false;
     bool FLost = false;
-    bool FUseUnicode = true;
     std::string FLogonWarning;
 };

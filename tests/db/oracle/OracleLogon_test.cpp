@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/DBLogonTestSupport.h"
+#include "db/DBLogonOption.h"
+#include "db/NameValueList.h"
 #include "db/DBObjectFactory.h"
 #include "db/SSHConnection.h"
 #include "db/UniConnection.h"
@@ -102,4 +105,44 @@ TEST(OracleLogon, ThroughTheSshTunnel) {
     TDBObjectFactory alias("Oracle");
     std::string message = ErrorOf([&] { alias.GetLogon()->LogonFromIni(session, "SourceDB"); });
     EXPECT_NE(message.find("At SSH connect: An SSH tunnel needs the server as host:port:service (TCP/IP Connect), not a TNS alias."), std::string::npos) << message;
+}
+
+// An alias whose tnsnames.ora entry carries the default domain ("MYDB.WORLD") is listed as
+// users type it, and that name logs on: with the file in TNS_ADMIN's folder and with it in
+// the Oracle home's network/admin.
+TEST(OracleLogon, AliasWithDomainFromTheListLogsOn) {
+    if (RealServer()) GTEST_SKIP() << "needs the test double's services";
+    TempDir dir;
+    const std::string entry = "MYDB.WORLD =\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+                              "    (CONNECT_DATA = (SERVICE_NAME = FREEPDB1)))\n";
+    // An Oracle home of its own whose lib is the double's.
+    const std::string home = dir.File("home");
+    std::filesystem::create_directories(home + "/network/admin");
+    std::filesystem::create_directories(dir.File("admin"));
+    std::filesystem::create_directory_symlink(EnvText("ORACLE_HOME") + "/lib", home + "/lib");
+    testsupport::WriteFile(home + "/network/admin/tnsnames.ora", entry);
+    testsupport::WriteFile(dir.File("admin/tnsnames.ora"), entry);
+    struct Case {
+        const char* how;
+        std::string tnsAdmin;
+    } cases[] = {{"TNS_ADMIN", dir.File("admin")}, {"ORACLE_HOME", ""}};
+    for (const auto& c : cases) {
+        TScopedEnv oracleHome("ORACLE_HOME", home);
+        TScopedEnv tnsAdmin("TNS_ADMIN", c.tnsAdmin);
+        if (c.tnsAdmin.empty()) unsetenv("TNS_ADMIN");
+        TDBObjectFactory f("Oracle");
+        std::vector<std::string> listed;
+        for (const auto& field : f.GetLogon()->GetOption()->LogonFields())
+            if (field.Id == "Alias")
+                for (const auto& choice : field.Choices) listed.push_back(choice.Value);
+        EXPECT_EQ(listed, (std::vector<std::string>{"MYDB"})) << c.how;
+        TNameValueList values;
+        values.Add("oracle_username", "scott");
+        values.Add("oracle_password", "tiger");
+        values.Add("oracle_database", "MYDB");
+        std::string error = ErrorOf([&] { EXPECT_TRUE(f.GetLogon()->LogonFromParams(values)) << c.how; });
+        EXPECT_EQ(error, "") << c.how;
+        EXPECT_EQ(f.Connection()->Server, "MYDB") << c.how;
+        EXPECT_EQ(f.GetDictionary()->GetCurrentSchema(), "SCOTT") << c.how;
+    }
 }

@@ -14,6 +14,7 @@
 #include "app/Logger.h"
 #include "base/Exception.h"
 #include "db/DBErrors.h"
+#include "db/DBLogonTestSupport.h"
 #include "db/oracle/OciLibrary.h"
 #include "db/oracle/OracleDBHelper.h"
 #include "db/oracle/OracleUniProvider.h"
@@ -340,16 +341,17 @@ TEST(OracleProvider, SysdbaSidAliasAndExpiringPassword) {
         EXPECT_TRUE(c.Connected());
     }
     {
-        // An alias of the TNS folder given with the connection.
+        // An alias of the TNS folder that TNS_ADMIN names, as a user sets it; the entry's
+        // default domain ".WORLD" is not typed.
         TempDir tns;
         WriteFile(tns.File("tnsnames.ora"),
-                  "# test aliases\nSMTEST =\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+                  "# test aliases\nSMTEST.WORLD =\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
                   "    (CONNECT_DATA = (SERVICE_NAME = FREEPDB1)))\n");
+        TScopedEnv admin("TNS_ADMIN", tns.Path());
         TOracleUniProvider c;
         p = TestParams();
         p.Server = "SMTEST";
         p.Options["Direct"] = "False";
-        p.Options["TNSAdmin"] = tns.Path();
         c.Connect(p);
         EXPECT_TRUE(c.Connected());
     }
@@ -627,8 +629,8 @@ TEST(OracleProvider, SessionTimeZoneIsTheMachines) {
     tzset();
 }
 
-// The TNS folder is passed with each logon, not through the process environment, so a
-// process that logs on with two folders reaches the alias each of them names.
+// The TNS folder is read by the program at each logon, not by the client once a process,
+// so a process that logs on with two folders reaches the alias each of them names.
 TEST(OracleProvider, EachLogonUsesItsOwnTnsFolder) {
     if (RealServer()) GTEST_SKIP() << "needs the test double's services";
     TempDir good, bad;
@@ -638,23 +640,19 @@ TEST(OracleProvider, EachLogonUsesItsOwnTnsFolder) {
     WriteFile(bad.File("tnsnames.ora"),
               "# the same alias for a service the listener does not know\nSMTEST.WORLD = (DESCRIPTION = (ADDRESS = "
               "(PROTOCOL = TCP)(HOST = localhost)(PORT = 1521)) (CONNECT_DATA = (SERVICE_NAME = NOSUCH)))\n");
-    const char* before = std::getenv("TNS_ADMIN");
-    const std::string tnsAdmin = before ? before : "";
     EXPECT_EQ(OracleAliasDescriptor(good.Path(), "smother.example.com").rfind("(DESCRIPTION", 0), 0u);
     EXPECT_EQ(OracleAliasDescriptor(good.Path(), "NOSUCHALIAS"), "");
     for (const std::string& folder : {good.Path(), bad.Path(), good.Path()}) {
         TConnectParams p = TestParams();
         p.Server = "SMTEST";
         p.Options["Direct"] = "False";
-        p.Options["TNSAdmin"] = folder;
+        TScopedEnv admin("TNS_ADMIN", folder);
         std::string m = ConnectError(p);
         if (folder == good.Path())
             EXPECT_EQ(m, "connected");
         else
             EXPECT_EQ(m.rfind("ORA-12514: ", 0), 0u) << m;
     }
-    // The process environment is left as it was.
-    EXPECT_EQ(std::getenv("TNS_ADMIN") ? std::string(std::getenv("TNS_ADMIN")) : "", tnsAdmin);
 }
 
 // A round trip that takes longer than config.ini's [Oracle] CallTimeout ends with
