@@ -292,10 +292,13 @@ std::vector<std::string> TOracleUniProvider::GetTables(const std::string& catalo
                                                        const std::string& tableType) {
     std::string owner = TrimSpace(schema);
     std::string type = UpperCase(TrimSpace(tableType));
-    std::string sql = "SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = " +
+    // Dropped tables wait in the recycle bin under names like "BIN$...==$0"; ALL_TABLES marks
+    // them DROPPED = 'YES' (NULL for a partitioned table, which stays).
+    std::string sql = "SELECT OBJECT_NAME FROM ALL_OBJECTS o WHERE OWNER = " +
                       (owner.empty() ? std::string("SYS_CONTEXT('USERENV','CURRENT_SCHEMA')") : SqlLiteral(owner)) +
                       (type.empty() ? std::string(" AND OBJECT_TYPE IN ('TABLE','VIEW')") : " AND OBJECT_TYPE = " + SqlLiteral(type)) +
-                      " ORDER BY OBJECT_NAME";
+                      " AND NOT EXISTS (SELECT 1 FROM ALL_TABLES t WHERE t.OWNER = o.OWNER AND t.TABLE_NAME = o.OBJECT_NAME"
+                      " AND t.DROPPED = 'YES') ORDER BY OBJECT_NAME";
     TCursorOptions options;
     options.FetchRows = 200;
     auto cursor = Execute(sql, options);

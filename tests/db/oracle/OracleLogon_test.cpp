@@ -146,3 +146,22 @@ TEST(OracleLogon, AliasWithDomainFromTheListLogsOn) {
         EXPECT_EQ(f.GetDictionary()->GetCurrentSchema(), "SCOTT") << c.how;
     }
 }
+
+// A dropped table waits in the recycle bin under a "BIN$" name (ALL_TABLES.DROPPED = 'YES'):
+// it is no table to export.
+TEST(OracleLogon, RecycleBinTablesAreLeftOut) {
+    if (RealServer()) GTEST_SKIP() << "a real server names its recycle-bin tables itself";
+    TDBObjectFactory f("Oracle");
+    TNameValueList values;
+    values.Add("oracle_username", "scott");
+    values.Add("oracle_password", "tiger");
+    values.Add("oracle_database", "localhost:1521:FREEPDB1");
+    ASSERT_TRUE(f.GetLogon()->LogonFromParams(values));
+    ASSERT_TRUE(f.GetSqlExecutor()->Execute("CREATE TABLE SM_KEPT (ID NUMBER(9))"));
+    ASSERT_TRUE(f.GetSqlExecutor()->Execute("CREATE TABLE \"BIN$9ZQTmAIwIr7gYwEAAH8NBw==$0\" (ID NUMBER(9))"));
+    auto tables = f.GetDictionary()->GetTables("SCOTT");
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "SM_KEPT"), tables.end());
+    for (const auto& t : tables) EXPECT_NE(t.rfind("BIN$", 0), 0u) << t;
+    f.GetSqlExecutor()->Execute("DROP TABLE SM_KEPT");
+    f.GetSqlExecutor()->Execute("DROP TABLE \"BIN$9ZQTmAIwIr7gYwEAAH8NBw==$0\"");
+}
