@@ -60,6 +60,7 @@ const char* DateShapeFormat(TDateShape shape) {
     case TDateShape::Time: return "hh:mm:ss";
     case TDateShape::DateTime: return "yyyy-mm-dd hh:mm:ss";
     case TDateShape::DateTimeFraction: return "yyyy-mm-dd hh:mm:ss.000";
+    case TDateShape::TimeFraction: return "hh:mm:ss.000";
     }
     return "yyyy-mm-dd";
 }
@@ -67,7 +68,7 @@ const char* DateShapeFormat(TDateShape shape) {
 bool DateCellOfText(std::string_view t, double& serial, TDateShape& shape) {
     if (t.size() < 8 || !ParseDateTimeText(t, serial)) return false;
     if (t[2] == ':') {
-        shape = TDateShape::Time;
+        shape = t.size() > 8 && t[8] == '.' ? TDateShape::TimeFraction : TDateShape::Time;
         return serial >= 0 && serial < 1;
     }
     // The day must exist: the access layer's reading lets 31 February run on into March.
@@ -227,7 +228,7 @@ bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& ser
     double time = (hour * 3600.0 + minute * 60.0 + second + fraction) / 86400.0;
     if (!hasDate) {
         serial = time;
-        shape = TDateShape::Time;
+        shape = hasFraction ? TDateShape::TimeFraction : TDateShape::Time;
         return true;
     }
     if (y < 0 || m < 0) return false;

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-enum class TDateShape : unsigned char { Date, Time, DateTime, DateTimeFraction };
+enum class TDateShape : unsigned char { Date, Time, DateTime, DateTimeFraction, TimeFraction };
 
 // The number format shown for a shape ("yyyy-mm-dd", "hh:mm:ss", "yyyy-mm-dd hh:mm:ss",
-// "yyyy-mm-dd hh:mm:ss.000").
+// "yyyy-mm-dd hh:mm:ss.000", "hh:mm:ss.000").
 const char* DateShapeFormat(TDateShape shape);
 
 // A value in the access layer's forms ("yyyy-mm-dd[ hh:mm:ss[.f]][zone]", "hh:mm:ss[.f]"):

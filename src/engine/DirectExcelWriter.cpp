@@ -123,7 +123,7 @@ bool TDirectExcelWriter::WriteLookValue(int column, std::string_view text, TCell
         if (!(c.ByFormat ? DateCellOfFormattedText(c.Format, text, serial, shape) : DateCellOfText(text, serial, shape)))
             return false;  // stays the text it is
         // A workbook that counts its days from 1904 would show our day numbers four years late.
-        if (FDates1904 && shape != TDateShape::Time) {
+        if (FDates1904 && shape != TDateShape::Time && shape != TDateShape::TimeFraction) {
             serial -= kDays1900To1904;
             if (serial < 0) return false;
         }

@@ -76,7 +76,7 @@ private:
     bool FDates1904 = false;          // the workbook counts days from 1904
     static constexpr double kDays1900To1904 = 1462;
     bool FColumnLooksReady = false;
-    std::uint16_t FDateXfs[4] = {};   // by date shape, added when first used
+    std::uint16_t FDateXfs[5] = {};   // by date shape, added when first used
     std::uint16_t FHeaderXf = 0;
     TXc12DataWorksheet* FLookSheet = nullptr;
     std::string FContinuedSheet;   // a sheet read from the file that rows are added to

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "base/Utf8.h"
+
 namespace biff {
 
 void PutRecord(std::string& out, std::uint16_t id, std::string_view data) {
@@ -22,28 +24,18 @@ void PutRecord(std::string& out, std::uint16_t id, std::string_view data) {
 std::u16string Utf16(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp;
-        int extra;
-        if (c < 0x80) { out.push_back(c); ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-        else { out.push_back(0xFFFD); ++i; continue; }
-        if (i + static_cast<std::size_t>(extra) >= s.size()) {
-            out.push_back(0xFFFD);
-            break;
-        }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-        i += static_cast<std::size_t>(extra) + 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) { out.push_back(c); ++p; continue; }
+        // The XML writer's rule: each byte that starts no valid sequence is one U+FFFD,
+        // so a database text that is not UTF-8 reads the same in both formats.
+        const std::size_t n = Utf8SequenceLength(p, end);
+        if (n == 0) { out.push_back(0xFFFD); ++p; continue; }
+        std::uint32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (p[k] & 0x3F);
+        p += n;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

@@ -64,6 +64,12 @@ bool StringBytes(std::string_view utf8, std::string& bytes) {
     return wide;
 }
 
+// Whether the 16-bit character at byte offset at is the first half of a surrogate pair.
+bool IsHighSurrogateAt(const std::string& bytes, std::size_t at) {
+    const auto hi = static_cast<unsigned char>(bytes[at + 1]);
+    return hi >= 0xD8 && hi <= 0xDB;
+}
+
 std::uint16_t XfOf(std::uint16_t style) { return style == 0 ? 15 : static_cast<std::uint16_t>(style - 1); }
 
 // The visibility and type bytes of a sheet's BOUNDSHEET.
@@ -186,10 +192,14 @@ void TXLSWriteII::WriteSST(std::string& out, const TXc12DataSST& sst) {
         if (flags & 0x08) { Put16(out, static_cast<std::uint32_t>(runs)); rec.Len += 2; }
         if (flags & 0x04) { Put32(out, static_cast<std::uint32_t>(rich->Phonetic.size())); rec.Len += 4; }
         // Characters: a record takes what fits (an even count of bytes for 16-bit
-        // characters); the next CONTINUE repeats the flags byte before the rest.
+        // characters, never half of a surrogate pair: readers decode each record's
+        // part alone); the next CONTINUE repeats the flags byte before the rest.
         for (std::size_t pos = 0; pos < bytes.size();) {
             std::size_t room = rec.Room();
-            if (wide) room &= ~static_cast<std::size_t>(1);
+            if (wide) {
+                room &= ~static_cast<std::size_t>(1);
+                if (room >= 2 && pos + room < bytes.size() && IsHighSurrogateAt(bytes, pos + room - 2)) room -= 2;
+            }
             if (room == 0) {
                 rec.Continue();
                 rec.Append8(wide ? 1 : 0);
@@ -435,9 +445,10 @@ std::string TXLSWriteII::WithFilterNames(const std::string& group) const {
         recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(lastBook), {EXTERNSHEET, d});
         externAt = lastBook;
     }
-    std::string& ext = recs[externAt].Data;
-    if (ext.size() < 2) return group;
+    if (recs[externAt].Data.size() < 2) return group;
     for (std::size_t sheet : filtered) {
+        // Looked up again each time: a name added below may move the records.
+        std::string& ext = recs[externAt].Data;
         const auto s = static_cast<std::uint32_t>(sheet);
         std::uint32_t count = U16(reinterpret_cast<const std::uint8_t*>(ext.data()));
         std::uint32_t xti = count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/XLSTypes.h"
 #include "workbook/XLSXNames.h"
 
 namespace {
@@ -42,6 +43,74 @@ std::string WithFullCalcOnLoad(const std::string& afterSheets) {
     return r;
 }
 
+// The hidden name of each filter the program made: LibreOffice shows an autoFilter only
+// when its sheet has this name, and Excel writes it too.
+std::string FilterNamesXml(const TXc12Manager& model) {
+    auto escaped = [](const std::string& text) {
+        std::string r;
+        for (char c : text) {
+            switch (c) {
+            case '&': r += "&amp;"; break;
+            case '<': r += "&lt;"; break;
+            case '>': r += "&gt;"; break;
+            case '"': r += "&quot;"; break;
+            case '\'': r += "''"; break;  // doubled inside the quoted sheet name
+            default: r += c;
+            }
+        }
+        return r;
+    };
+    auto absolute = [](int col, int row) {
+        std::string ref = XLSCellRef(static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row));
+        std::size_t digits = ref.find_first_of("0123456789");
+        return "$" + ref.substr(0, digits) + "$" + ref.substr(digits);
+    };
+    std::string xml;
+    for (std::size_t i = 0; i < model.Sheets.size(); ++i) {
+        const TXc12DataWorksheet& sheet = *model.Sheets[i];
+        const TXLSDimension& f = sheet.Look.AutoFilter;
+        if (sheet.Extras.Read || f.Empty()) continue;
+        xml += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(i) + "\" hidden=\"1\" >";
+        xml += "'" + escaped(sheet.Name) + "'!" + absolute(f.FirstCol, f.FirstRow) + ":" + absolute(f.LastCol, f.LastRow);
+        xml += "</definedName>\r";
+    }
+    return xml;
+}
+
+// The kept content after the sheets of a read file with the filter names of the sheets the
+// program wrote: a replaced sheet's old name goes, the new one joins the others.
+std::string WithFilterNames(std::string after, const TXc12Manager& model) {
+    const std::string names = FilterNamesXml(model);
+    if (names.empty()) return after;
+    for (std::size_t i = 0; i < model.Sheets.size(); ++i) {
+        if (model.Sheets[i]->Extras.Read || model.Sheets[i]->Look.AutoFilter.Empty()) continue;
+        const std::string local = "localSheetId=\"" + std::to_string(i) + "\"";
+        for (std::size_t at = after.find("<definedName "); at != std::string::npos;) {
+            std::size_t open = after.find('>', at);
+            std::size_t stop = after.find("</definedName>", at);
+            if (open == std::string::npos || stop == std::string::npos) break;
+            std::string_view head(after.data() + at, open - at);
+            if (head.find("_xlnm._FilterDatabase") != std::string_view::npos && head.find(local) != std::string_view::npos) {
+                std::size_t end = stop + 14;
+                while (end < after.size() && (after[end] == '\r' || after[end] == '\n')) ++end;
+                after.erase(at, end - at);
+                break;
+            }
+            at = after.find("<definedName ", at + 1);
+        }
+    }
+    std::size_t close = after.find("</definedNames>");
+    if (close != std::string::npos) return after.insert(close, names);
+    std::size_t empty = after.find("<definedNames/>");
+    if (empty != std::string::npos) return after.replace(empty, 15, "<definedNames>" + names + "</definedNames>");
+    // None yet: the element goes before the first of those the schema puts after it.
+    std::size_t at = after.size();
+    for (const char* later : {"<calcPr", "<oleSize", "<customWorkbookViews", "<pivotCaches", "<smartTagPr", "<smartTagTypes",
+                              "<webPublishing", "<fileRecoveryPr", "<webPublishObjects", "<extLst"})
+        at = std::min(at, after.find(later));
+    return after.insert(at, "<definedNames>\r" + names + "</definedNames>\r");
+}
+
 }  // namespace
 
 std::string XLSRemapRelIds(const std::string& xml, const std::map<std::string, std::string>& ids) {
@@ -80,10 +149,16 @@ void TXLSXWorkbookWriter::Write(TOpcPackageWriter& pkg, const TXc12Manager& mode
         w.EmptyElement("workbookPr", TXmlAttributes().Add("defaultThemeVersion", "124226"));
     }
     WriteSheets(w, model, sheetIds);
-    if (s.Read)
-        w.KeptXml(WithFullCalcOnLoad(XLSRemapRelIds(s.AfterSheets, keptIds)));
-    else
+    if (s.Read) {
+        w.KeptXml(WithFullCalcOnLoad(WithFilterNames(XLSRemapRelIds(s.AfterSheets, keptIds), model)));
+    } else {
+        if (std::string names = FilterNamesXml(model); !names.empty()) {
+            w.StartElement("definedNames");
+            w.KeptXml(names);
+            w.EndElement("definedNames");
+        }
         w.EmptyElement("calcPr", TXmlAttributes().Add("calcId", "125725"));
+    }
     w.EndElement("workbook");
     pkg.EndPart();
 }

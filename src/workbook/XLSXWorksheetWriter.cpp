@@ -235,17 +235,14 @@ inline char* PutCellValue(char* p, const TXLSCell& c, const TXLSCellMMU::TCellCu
     return p;
 }
 
-// The rest of a formula cell: its result type, the formula (with the attributes a read
-// one kept) and its cached result. Rare next to plain cells: out of the hot path.
+// The rest of a formula cell: the formula, with the attributes a read one kept. Rare next
+// to plain cells: out of the hot path. Formulas come only from read workbooks, and the
+// export changed cells they may read, so their kept results may be out of date: without
+// one, readers that calculate (LibreOffice, gnumeric, Excel) compute the formula on
+// opening, where LibreOffice ignores the workbook's request to recalculate on load.
 [[gnu::noinline]] char* WriteFormulaCell(TXmlWriter& w, char* p, const TXLSFormula* formula) {
     TXLSFormula empty;
     const TXLSFormula& f = formula ? *formula : empty;
-    switch (f.ResultType) {
-    case TXLSCellType::String: LIT(p, "t=\"str\" "); break;
-    case TXLSCellType::Boolean: LIT(p, "t=\"b\" "); break;
-    case TXLSCellType::Error: LIT(p, "t=\"e\" "); break;
-    default: break;
-    }
     LIT(p, ">\r");
     w.Advance(p);
     if (f.Formula.empty() && !f.FormulaAttrs.empty()) {
@@ -260,13 +257,6 @@ inline char* PutCellValue(char* p, const TXLSCell& c, const TXLSCellMMU::TCellCu
         w.Raw("</f>\r");
     } else {
         w.SimpleElement("f", f.Formula);
-    }
-    switch (f.ResultType) {
-    case TXLSCellType::String: w.SimpleElement("v", f.Text); break;
-    case TXLSCellType::Boolean: w.SimpleElement("v", f.Value ? "1" : "0"); break;
-    case TXLSCellType::Error: w.SimpleElement("v", XLSErrorText(static_cast<TXLSCellError>(f.Value))); break;
-    case TXLSCellType::Blank: break;  // no cached result: the next calculation makes one
-    default: w.SimpleElement("v", XLSNumberText(f.Number)); break;
     }
     w.EndElement("c");
     return w.Reserve(0);

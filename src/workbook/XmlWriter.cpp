@@ -5,6 +5,7 @@
 #endif
 
 #include "base/Exception.h"
+#include "base/Utf8.h"
 #include "workbook/XLSTypes.h"
 
 TXmlAttributes& TXmlAttributes::AddNumber(std::string_view name, double value) { return Add(name, XLSNumberText(value)); }
@@ -174,27 +175,8 @@ inline const unsigned char* PlainRun(const unsigned char* p, const unsigned char
     return p;
 }
 
-inline bool Cont(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 // Length of a valid UTF-8 sequence at p (p[0] >= 0x80), 0 when invalid.
-std::size_t Utf8Len(const unsigned char* p, const unsigned char* end) {
-    unsigned char c = p[0];
-    std::size_t left = static_cast<std::size_t>(end - p);
-    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && Cont(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (left < 3 || !Cont(p[1]) || !Cont(p[2])) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;
-        if (c == 0xED && p[1] > 0x9F) return 0;  // surrogates
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (left < 4 || !Cont(p[1]) || !Cont(p[2]) || !Cont(p[3])) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;
-        if (c == 0xF4 && p[1] > 0x8F) return 0;
-        return 4;
-    }
-    return 0;
-}
+inline std::size_t Utf8Len(const unsigned char* p, const unsigned char* end) { return Utf8SequenceLength(p, end); }
 
 // Length of a UTF-8 character for counting (invalid bytes count one).
 std::size_t CharLen(const unsigned char* p, const unsigned char* end) {

@@ -105,6 +105,8 @@ TEST(DateFormats, FormattedTextsAsDateCells) {
         {"Excel DateTime", "45356.385416666664", true, 45356.385416666664, TDateShape::DateTime},
         {"Excel Time", "0.25", true, 0.25, TDateShape::Time},
         {"Excel Time", "1.25", false, 0, TDateShape::Time},
+        {"hh24:mi:ss", "09:15:00", true, at915 - day, TDateShape::Time},
+        {"hh24:mi:ss.fff", "23:59:59.999", true, 86399.999 / 86400, TDateShape::TimeFraction},
     };
     for (const auto& c : cases) {
         double serial = -1;
@@ -115,4 +117,12 @@ TEST(DateFormats, FormattedTextsAsDateCells) {
         EXPECT_NEAR(serial, c.serial, 1e-9) << c.format << " / " << c.text;
         EXPECT_EQ(shape, c.shape) << c.format << " / " << c.text;
     }
+    // A time of day with a fraction keeps it in its number format.
+    double serial = -1;
+    TDateShape shape = TDateShape::Date;
+    ASSERT_TRUE(DateCellOfText("23:59:59.999", serial, shape));
+    EXPECT_NEAR(serial, 86399.999 / 86400, 1e-12);
+    EXPECT_STREQ(DateShapeFormat(shape), "hh:mm:ss.000");
+    ASSERT_TRUE(DateCellOfText("23:59:59", serial, shape));
+    EXPECT_STREQ(DateShapeFormat(shape), "hh:mm:ss");
 }

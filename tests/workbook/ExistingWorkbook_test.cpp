@@ -215,6 +215,24 @@ TEST(ExistingWorkbook, FormulaResultsAreRecalculatedOnOpen) {
                      "print(re.findall(r'<calcPr[^>]*>', x))\n",
                      {out}),
               "['<calcPr fullCalcOnLoad=\"1\" calcId=\"124519\"/>']\n");
+    // The formula goes without its old result, which LibreOffice would show as it is (it does
+    // not recalculate on load by default); gnumeric computes the new one.
+    EXPECT_EQ(Python("import sys, zipfile, re\n"
+                     "x = zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet2.xml').decode()\n"
+                     "print(re.findall(r'<c r=\"A1\"[^>]*>.*?</c>', x, re.S))\n",
+                     {out}),
+              "['<c r=\"A1\" >\\r<f>Data!A1*2</f>\\r</c>']\n");
+    if (testsupport::Run("command -v ssconvert >/dev/null 2>&1") == 0) {
+        auto shown = [&](const std::string& file) {
+            const std::string text = dir.File("sum.txt");
+            testsupport::Run("ssconvert --export-type=Gnumeric_stf:stf_assistant -O sheet=Sum " + ShellQuote(file) + " " +
+                             ShellQuote(text) + " >/dev/null 2>&1");
+            std::string t = ReadFile(text);
+            return t.substr(0, t.find(','));
+        };
+        EXPECT_EQ(shown(in), "2");    // the kept result, as the file asks
+        EXPECT_EQ(shown(out), "42");  // computed from the new value
+    }
     // Without calculation properties, they are added where the schema places them.
     PatchPart(out, mid, "xl/workbook.xml",
               "import re\ndata = re.sub(rb'<calcPr[^>]*>', b'', data)\n"

@@ -246,6 +246,12 @@ TEST(XlsSst, SplitRulesAndExtsst) {
     std::string wide;
     for (int i = 0; i < 5000; ++i) wide += "Ж";
     sst.AddString(wide);
+    // Pairs of 16-bit units (emoji) with both parities: no boundary falls inside a pair,
+    // which readers decode record by record.
+    std::string emoji, shifted = "x";
+    for (int i = 0; i < 4200; ++i) emoji += "\xF0\x9F\x98\x80";
+    sst.AddString(emoji);
+    sst.AddString(shifted + emoji);
     std::string out = "0123";  // the stream before the SST
     TXLSWriteII::WriteSST(out, sst);
     auto recs = Records(out, 4, false);
@@ -271,6 +277,10 @@ TEST(XlsSst, SplitRulesAndExtsst) {
         std::size_t left = cch * (w ? 2 : 1);
         while (left) {
             if (pos == segs[seg].size()) {
+                if (w) {
+                    auto high = static_cast<std::uint8_t>(segs[seg][pos - 1]);
+                    EXPECT_FALSE(high >= 0xD8 && high <= 0xDB) << "a surrogate pair split at string " << k;
+                }
                 ++seg;
                 pos = 0;
                 EXPECT_EQ(static_cast<std::uint8_t>(segs[seg][0]), w ? 1 : 0);
@@ -284,11 +294,11 @@ TEST(XlsSst, SplitRulesAndExtsst) {
         }
         ++strings;
     }
-    EXPECT_EQ(strings, 10001);
+    EXPECT_EQ(strings, 10003);
     EXPECT_GE(splitWide, 1);
     const std::string& ext = recs.back().Data;
-    EXPECT_EQ(biff::U16(reinterpret_cast<const std::uint8_t*>(ext.data())), 10);  // 10001 / 1027 + 1
-    EXPECT_EQ(ext.size(), 2u + 8 * ((10001 + 9) / 10));
+    EXPECT_EQ(biff::U16(reinterpret_cast<const std::uint8_t*>(ext.data())), 10);  // 10003 / 1027 + 1
+    EXPECT_EQ(ext.size(), 2u + 8 * ((10003 + 9) / 10));
     // The first entry: the first string, 12 bytes after the SST header start.
     auto* e = reinterpret_cast<const std::uint8_t*>(ext.data() + 2);
     EXPECT_EQ(biff::U32(e), 4u + 4 + 8);
@@ -653,4 +663,11 @@ x.save(sys.argv[1] + ".xlsx")
         doc.Read();
         EXPECT_EQ(doc.Items(0).GetAsFmtString(0, 0), "2025-01-01 18:00") << ext;
     }
+}
+
+// Bytes that are not UTF-8 (a stray byte, an encoded surrogate, an overlong form, a code
+// point past U+10FFFF) become one U+FFFD each, as in .xlsx: never a lone surrogate.
+TEST(XlsText, InvalidUtf8BecomesReplacementCharacters) {
+    const std::u16string r = biff::Utf16("A\xFF" "B\xED\xA0\x80" "C\xC0\xAF" "D\xF4\x90\x80\x80" "E\xF0\x9F\x98\x80");
+    EXPECT_EQ(r, std::u16string(u"A\uFFFDB\uFFFD\uFFFD\uFFFDC\uFFFD\uFFFDD\uFFFD\uFFFD\uFFFD\uFFFDE\U0001F600"));
 }
