@@ -6,10 +6,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "automation/ExportSupport.h"
 #include "platform/Folders.h"
@@ -187,10 +192,14 @@ const TReader kReaders[] = {
     {"exceljs", true, false, "exceljs reads only .xlsx", ""},
 };
 
+// Test names and failures name the reader.
+[[maybe_unused]] void PrintTo(const TReader& r, std::ostream* os) { *os << r.Name; }
+
 std::string Readers() { return SourceDir() + "/tests/support/readers"; }
 std::string NodeModules() { return std::string(SHEETMERE_BINARY_DIR) + "/readers/node_modules"; }
 
-// The files of the matrix, written once for every reader.
+// The files of the matrix, written once for every reader: the readers' tests run as
+// processes of their own, which share the files of one build of the program and the tests.
 class TMatrix {
 public:
     static TMatrix& Get() {
@@ -199,13 +208,44 @@ public:
     }
     std::string Error;
     std::vector<TFile> Files;
-    TempDir Dir;
+    TempDir Dir;  // this process's own files
 
 private:
     TMatrix() {
+        namespace fs = std::filesystem;
+        auto stamp = [](const fs::path& file) {
+            return std::to_string(fs::last_write_time(file).time_since_epoch().count());
+        };
+        const fs::path base = fs::path(SHEETMERE_BINARY_DIR) / "test-tmp";
+        const std::string shared =
+            (base / ("reader-matrix-" + stamp(ExePath()) + "-" + stamp(fs::read_symlink("/proc/self/exe")))).string();
+        for (bool xls : {false, true})
+            for (bool typed : {false, true})
+                for (bool existing : {false, true}) {
+                    TFile f;
+                    f.Xls = xls, f.Typed = typed, f.Existing = existing;
+                    f.Path = shared + "/" + (typed ? "typed" : "plain") + (existing ? "_existing" : "_new") + (xls ? ".xls" : ".xlsx");
+                    Files.push_back(f);
+                }
+        fs::create_directories(base);
+        const int lock = ::open((base / "reader-matrix.lock").c_str(), O_CREAT | O_RDWR, 0644);
+        ::flock(lock, LOCK_EX);
+        if (!FileExists(shared + "/done")) {
+            for (const auto& old : fs::directory_iterator(base))
+                if (old.path().filename().string().rfind("reader-matrix-", 0) == 0) fs::remove_all(old.path());
+            fs::create_directories(shared);
+            Export(shared);
+            if (Error.empty()) WriteFile(shared + "/done", "");
+        }
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
+    }
+
+    void Export(const std::string& folder) {
+        const std::string db = folder + "/d.db";
         std::string sql = kCreate;
         for (const auto& c : Cases()) sql += std::string("insert into v (") + kColumns[c.Column] + ") values (" + c.Sql + ");";
-        MakeSqliteFile(Dir.File("d.db"), sql);
+        MakeSqliteFile(db, sql);
         // Existing workbooks made by other programs, with a sheet of their own.
         std::string out;
         if (RunPython("import sys, openpyxl\nwb = openpyxl.Workbook(); ws = wb.active; ws.title = 'keep'\n"
@@ -217,27 +257,20 @@ private:
             Error = "cannot make the existing workbooks: " + out;
             return;
         }
-        for (bool xls : {false, true})
-            for (bool typed : {false, true})
-                for (bool existing : {false, true}) {
-                    TFile f;
-                    f.Xls = xls, f.Typed = typed, f.Existing = existing;
-                    const std::string ext = xls ? ".xls" : ".xlsx";
-                    const std::string name = std::string(typed ? "typed" : "plain") + (existing ? "_existing" : "_new") + ext;
-                    f.Path = Dir.File(name);
-                    if (existing) WriteFile(f.Path, ReadFile(Dir.File("existing" + ext)));
-                    std::string keys = "ConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceTable=v\r\n"
-                                       "DestFile=" + name + "\r\nSheetName=v\r\nSaveType=Replace\r\nRecordLimit=" +
-                                       std::to_string(kRowLimit) + "\r\n";
-                    if (typed) keys += "DateCells=1\r\nNumberFormats=1\r\nHeaderStyle=1\r\nFreezeHeader=1\r\nAutoFilter=1\r\nFitColumns=1\r\n";
-                    WriteFile(Dir.File("s.uld"), Session(keys, SqliteSourceDb("d.db")));
-                    TRun r = RunSheetmere(Dir, {"session=s.uld"});
-                    if (r.code != 0) {
-                        Error = f.Label() + ": the export failed\n" + r.out + r.log;
-                        return;
-                    }
-                    Files.push_back(f);
-                }
+        for (const TFile& f : Files) {
+            const std::string ext = f.Xls ? ".xls" : ".xlsx";
+            if (f.Existing) WriteFile(f.Path, ReadFile(Dir.File("existing" + ext)));
+            std::string keys = "ConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\nSourceTable=v\r\n"
+                               "DestFile=" + f.Path + "\r\nSheetName=v\r\nSaveType=Replace\r\nRecordLimit=" +
+                               std::to_string(kRowLimit) + "\r\n";
+            if (f.Typed) keys += "DateCells=1\r\nNumberFormats=1\r\nHeaderStyle=1\r\nFreezeHeader=1\r\nAutoFilter=1\r\nFitColumns=1\r\n";
+            WriteFile(Dir.File("s.uld"), Session(keys, SqliteSourceDb(db)));
+            TRun r = RunSheetmere(Dir, {"session=s.uld"});
+            if (r.code != 0) {
+                Error = f.Label() + ": the export failed\n" + r.out + r.log;
+                return;
+            }
+        }
     }
 };
 
@@ -257,7 +290,7 @@ std::map<std::string, std::map<std::pair<int, int>, std::string>> ReadWith(const
         cmd = "ssconvert " + ShellQuote(f.Path) + " " + ShellQuote(saved) + " >/dev/null 2>&1 && " + py + "gnumeric " +
               ShellQuote(saved);
     } else {  // libreoffice: the flat files were converted at once
-        const std::string dir = f.Path.substr(0, f.Path.rfind('/')) + "/lo";
+        const std::string dir = TMatrix::Get().Dir.File("lo");
         std::string base = f.Path.substr(f.Path.rfind('/') + 1);
         base = base.substr(0, base.rfind('.')) + (f.Xls ? "_xls" : "_xlsx");
         cmd = py + "fods " + ShellQuote(dir + "/" + base + ".fods");

@@ -149,7 +149,7 @@ for row in ws.iter_rows(min_row=2):
               "2024-03-05 00:00:00 yyyy-mm-dd D | 2024-03-05 09:15:00 yyyy-mm-dd hh:mm:ss D | 09:15:00 hh:mm:ss D | "
               "2024-03-05 09:15:00 yyyy-mm-dd hh:mm:ss D | 49.8 0.00 | -\n"
               "9999-12-31 00:00:00 yyyy-mm-dd D | 2024-03-05 09:15:00.250000 yyyy-mm-dd hh:mm:ss.000 D | "
-              "23:59:59.500000 hh:mm:ss D | 31.02.2024 09:15 General | -1 0.00 | x General\n"
+              "23:59:59.500000 hh:mm:ss.000 D | 31.02.2024 09:15 General | -1 0.00 | x General\n"
               "1899-12-31 General | 1900-02-28 10:00:00 General | - | garbage General | - | -\n"
               "2024-02-30 General | not a date General | 25:00:00 General | - | 123456789012345678 General | none General\n"
               "- | - | - | - | 1.005 0.00 | -\n");
