@@ -53,6 +53,8 @@ void TConvertSessionExecutor::Report(const std::string& text) {
 
 bool TConvertSessionExecutor::Execute() {
     if (InWindowMode()) DumpRecentSession(FSession);
+    // A run reports only its own errors: what an earlier logon or command left is not its.
+    ClearCapturedErrors();
     bool result = true;
     try {
         FItemCount = FSession->ItemCount();

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -191,7 +193,22 @@ namespace {
 struct TTargetHold {
     std::unique_ptr<TFileLock> Lock;
     bool BackupDone = false;  // the original was kept (or there was none) for this run
+    std::string Target, Backup;  // a backup this run made where there was none, and of which file
 };
+
+// Byte for byte, in blocks; different sizes end it at once.
+bool SameContent(const std::string& a, const std::string& b) {
+    std::error_code ec1, ec2;
+    if (std::filesystem::file_size(a, ec1) != std::filesystem::file_size(b, ec2) || ec1 || ec2) return false;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+    }
+    return fa.eof() && fb.eof();
+}
 
 std::map<std::string, TTargetHold>& RunTargets() {
     static std::map<std::string, TTargetHold> targets;
@@ -201,7 +218,16 @@ std::map<std::string, TTargetHold>& RunTargets() {
 TTargetHold& HoldOf(const std::string& targetPath) { return RunTargets()[TAtomicFile::ResolveTarget(targetPath)]; }
 }  // namespace
 
-void TExcelWriter::EndRun() { RunTargets().clear(); }
+void TExcelWriter::EndRun() {
+    // A new backup of a file the run left as it was (stopped or failed before writing) keeps
+    // nothing; one that replaced an older backup stays, the older one is gone.
+    for (auto& [file, hold] : RunTargets()) {
+        if (hold.Backup.empty() || !SameContent(hold.Target, hold.Backup)) continue;
+        std::error_code ec;
+        std::filesystem::remove(hold.Backup, ec);
+    }
+    RunTargets().clear();
+}
 
 void TExcelWriter::HoldTarget() {
     std::string file = TAtomicFile::ResolveTarget(FTargetPath);
@@ -232,7 +258,12 @@ void TExcelWriter::BackupExistingFile(bool replace) {
     // refused by BeforeWork).
     if (!TXLSDocument::IsWholeWorkbook(FTargetPath)) return;
     try {
+        bool hadBackup = FileExists(backup);
         TAtomicFile::Copy(FTargetPath, backup);
+        if (!hadBackup) {
+            hold.Target = FTargetPath;
+            hold.Backup = backup;
+        }
     } catch (const EConvertStopped&) {
         hold.BackupDone = false;  // stopped while copying: no backup, nothing written
         throw;

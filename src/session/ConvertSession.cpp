@@ -44,6 +44,7 @@ std::string TConvertSession::ModelSection() const { return FSectionName.empty() 
 void TConvertSession::SaveToFile(const std::string& fileName) {
     TTaskSession::SaveToFile(fileName);
     WriteModels(fileName);
+    DropUnchangedBackup(fileName);
 }
 
 void TConvertSession::WriteModels(const std::string& fileName) {

@@ -45,6 +45,9 @@ public:
 
 protected:
     void AddToRecentList(const std::string& fileName);
+    // After the save: the backup SaveToFile made goes again when the file came out the same.
+    void DropUnchangedBackup(const std::string& fileName);
+    bool FBackupMade = false;
     std::unique_ptr<TMruList> FRecentList;
     std::string FRecentListKey;
     std::string FFileFilter;

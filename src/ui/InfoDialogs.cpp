@@ -77,6 +77,18 @@ void ShowAboutDialog(QWidget* parent) {
     dialog.exec();
 }
 
+QString HomepageUrl() { return QStringLiteral(SHEETMERE_HOMEPAGE); }
+
+QString SupportMailUrl() {
+    return QString("mailto:%1?subject=%2").arg(SHEETMERE_SUPPORT_EMAIL, QString("Sheetmere %1").arg(SHEETMERE_VERSION));
+}
+
+QString UpdateText() {
+    return QString("Sheetmere %1 is installed.\n\nUpdates come through your system's package manager "
+                   "(for example: sudo apt update && sudo apt upgrade).")
+        .arg(SHEETMERE_VERSION);
+}
+
 bool AskTabName(QWidget* parent, const QString& current, QString& renamed) {
     QDialog dialog(parent);
     Ui::RenameTabDlg ui;

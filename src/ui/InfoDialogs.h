@@ -14,6 +14,10 @@ void ShowAboutDialog(QWidget* parent);
 bool AskTabName(QWidget* parent, const QString& current, QString& renamed);
 // The error report of the window mode: the message, the captured error log and the system
 // information; copy and save, nothing is sent anywhere.
+// The Help menu's project addresses (set when the program is built) and the text of "Check Update".
+QString HomepageUrl();
+QString SupportMailUrl();
+QString UpdateText();
 void ShowErrorReportDialog(QWidget* parent, const QString& message, const QString& details);
 // The libraries and their versions, one per line (About and the error report).
 QString LibraryVersions();

@@ -27,7 +27,10 @@
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "session/ConvertTypeOptions.h"
+#include "session/ConvertSession.h"
 #include "session/GlobalFactories.h"
+#include "session/SourceSetOptions.h"
+#include "session/TableSourceOptions.h"
 #include "ui/DBObjectView.h"
 #include "ui/HelpPages.h"
 #include "ui/InfoDialogs.h"
@@ -70,7 +73,7 @@ TMainForm::TMainForm(TApp& app, QWidget* parent) : QMainWindow(parent), FUi(std:
     FUi->setupUi(this);
     NameFieldsByLabels(this);
     FUi->splitter->setStretchFactor(1, 1);
-    FUi->splitter->setSizes({260, 840});
+    FUi->splitter->setSizes({260, 740});
     FObjectView = new TDBObjectView(FUi->tvObjects, FUi->lblSchema, FUi->cbbSchema, this);
     connect(FObjectView, &TDBObjectView::OpenObject, this, &TMainForm::ViewTableData);
     CreateActions();
@@ -124,7 +127,8 @@ void TMainForm::CreateActions() {
     Action("actTableToExcel")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     add("actQuery", "Sql Query", [this] { OpenQuery(" Query", "", false); })
         ->setIcon(ThemeIcon("utilities-terminal", QStyle::SP_ComputerIcon));
-    Action("actQuery")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // A new query window, as SQL tools open one; Ctrl+Q stays the desktop's Exit.
+    Action("actQuery")->setShortcut(QKeySequence::New);
     add("actOpenSql", "Open Sql File", [this] { OpenSqlFile(); })->setShortcut(QKeySequence::Open);
     Action("actOpenSql")->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
     FActions["actViewTableData"] = FObjectView->actViewTableData;
@@ -140,6 +144,12 @@ void TMainForm::CreateActions() {
     add("actHelpContent", "Content", [] { OpenHelpPage("index.html"); })->setShortcut(QKeySequence::HelpContents);
     add("actShowLog", "Show Log", [this] { ShowLog(); });
     add("actOpenExceptionFile", "Open Exception File", [this] { OpenExceptionFile(); });
+    add("actHomepage", "Homepage", [] { QDesktopServices::openUrl(QUrl(HomepageUrl())); })
+        ->setIcon(ThemeIcon("go-home", QStyle::SP_DirHomeIcon));
+    add("actSupportEmail", "Support Email", [] { QDesktopServices::openUrl(QUrl(SupportMailUrl())); })
+        ->setIcon(ThemeIcon("mail-send", QStyle::SP_DialogHelpButton));
+    add("actCheckUpdate", "Check Update", [this] { ShowInfo(this, UpdateText()); })
+        ->setIcon(ThemeIcon("system-software-update", QStyle::SP_BrowserReload));
     add("actAbout", "About Sheetmere", [this] { ShowAbout(); });
     QMdiArea* area = FUi->mdiArea;
     add("actWindowArrange", "&Arrange", [area] { area->setViewMode(QMdiArea::TabbedView); });
@@ -187,6 +197,10 @@ void TMainForm::CreateMenus() {
     help->addAction(Action("actHelpContent"));
     help->addAction(Action("actShowLog"));
     help->addAction(Action("actOpenExceptionFile"));
+    help->addSeparator();
+    help->addAction(Action("actHomepage"));
+    help->addAction(Action("actSupportEmail"));
+    help->addAction(Action("actCheckUpdate"));
     help->addSeparator();
     help->addAction(Action("actAbout"));
 
@@ -428,6 +442,7 @@ void TMainForm::RunWizard(const char* convertType, const QString& sessionFile) {
         wizard->SetParentWindow(this);
         FWizard = wizard.get();
         if (sessionFile.isEmpty()) {
+            PreselectTreeTable(*wizard);
             wizard->Start();
         } else {
             wizard->OpenSession(S(sessionFile));
@@ -440,6 +455,17 @@ void TMainForm::RunWizard(const char* convertType, const QString& sessionFile) {
         ShowError(this, Q(e.what()));
     }
     raise();
+}
+
+void TMainForm::PreselectTreeTable(TConvertWizard& wizard) {
+    // The table or view chosen in the tree is the one a table export starts with.
+    std::string table = FObjectView->SelectedObject();
+    TConvertSession* session = wizard.Session();
+    if (table.empty() || !session || !session->SourceSetOptions()) return;
+    auto* source = dynamic_cast<TTableSourceOptions*>(session->SourceSetOptions()->Source());
+    if (!source) return;
+    if (!FObjectView->Schema().empty()) source->SetSchema(FObjectView->Schema());
+    source->SetItemName(table);
 }
 
 void TMainForm::ShowStartPage() {

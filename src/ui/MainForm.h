@@ -61,6 +61,7 @@ protected:
 private:
     // A new export of the convert type, or the session file opened on its summary page.
     void RunWizard(const char* convertType, const QString& sessionFile);
+    void PreselectTreeTable(TConvertWizard& wizard);
     void CreateActions();
     void CreateMenus();
     void SetConnectedState(bool connected);

@@ -20,5 +20,5 @@ void TMdiArea::paintEvent(QPaintEvent* event) {
     painter.setPen(text);
     painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
                      tr("Query results open here.\n\nDouble-click a table or view to see its rows,\n"
-                        "or open a query window with Sql Query (Ctrl+Q)."));
+                        "or open a query window with Sql Query (Ctrl+N)."));
 }

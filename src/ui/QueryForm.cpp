@@ -84,6 +84,7 @@ QVariant TQueryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(FRows.size())) return {};
     const bool null = FNulls[index.row()][index.column()];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return null ? QVariant() : FRows[index.row()][index.column()];
+    if (role == kNullRole) return null;
     return {};
 }
 
@@ -163,6 +164,7 @@ TQueryForm::TQueryForm(TUniConnection* connection, QWidget* parent) : QWidget(pa
     layout->addWidget(FStatus);
     FModel = new TQueryModel(connection, this);
     FGrid->setModel(FModel);
+    ShowNullsInGrid(FGrid);
     connect(run, &QAction::triggered, this, &TQueryForm::Run);
 }
 
@@ -236,6 +238,7 @@ TViewDataForm::TViewDataForm(TUniConnection* connection, QWidget* parent) : QDia
     FModel->FetchRows = 50;
     FModel->SpecificOptions = {{"FetchAll", "False"}};
     FGrid->setModel(FModel);
+    ShowNullsInGrid(FGrid);
     resize(820, 520);
 }
 

@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPalette>
@@ -80,6 +82,51 @@ QObject* FindControlObject(QObject* form, const QString& name) {
     if (!o) throw Exception("Can not find '" + S(name) + "' in '" + S(form->objectName()) + "'");
     return o;
 }
+
+namespace {
+class TNullCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!index.data(kNullRole).toBool()) return;
+        option->text = QStringLiteral("NULL");
+        option->font.setItalic(true);
+        // Grey from the palette's own tone, readable on light and dark.
+        QColor grey = option->palette.color(QPalette::PlaceholderText);
+        option->palette.setColor(QPalette::Text, grey);
+        option->palette.setColor(QPalette::HighlightedText,
+                                 option->palette.color(QPalette::HighlightedText).darker(115));
+    }
+};
+
+class TWholeCellCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        const Qt::ItemFlags flags = index.flags();
+        if (!(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled) ||
+            event->type() != QEvent::MouseButtonRelease)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint())) return false;
+        auto state = static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt());
+        return model->setData(index, state == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+};
+}  // namespace
+
+void ToggleChecksOnWholeCell(QAbstractItemView* view, int column) {
+    if (dynamic_cast<TWholeCellCheckDelegate*>(view->itemDelegateForColumn(column))) return;
+    view->setItemDelegateForColumn(column, new TWholeCellCheckDelegate(view));
+}
+
+void ShowNullsInGrid(QAbstractItemView* view) { view->setItemDelegate(new TNullCellDelegate(view)); }
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
     return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));

@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractItemView>
 // What every window of the front end shares: message boxes (one door that tests answer
 // instead of a user), long work that leaves the window painting, controls found by name,
 // theme icons and text conversion.
@@ -58,6 +59,13 @@ T* FindControl(QObject* form, const QString& name) {
 
 // An icon of the desktop theme (freedesktop name) with the style's icon as fallback.
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback);
+
+// A grid cell whose model answers true for kNullRole holds NULL: NullCellDelegate draws it as
+// "NULL" in grey italics, apart from an empty text. The cell's own data stays empty.
+inline constexpr int kNullRole = Qt::UserRole + 0x4e55;
+void ShowNullsInGrid(QAbstractItemView* view);
+// The check box of a column's cells toggles on a click anywhere in the cell, not only on the box.
+void ToggleChecksOnWholeCell(QAbstractItemView* view, int column);
 // The spreadsheet icon of the theme, else the program's own (exports, tables).
 QIcon SheetIcon();
 

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -224,6 +225,25 @@ TEST_F(SessionFiles, WindowsCodePageFilesLoadAndAreRewrittenAsUtf8) {
                              "MyOwnKey=Stra\u00dfe \u201cquoted\u201d\r\n"})
         EXPECT_NE(after.find(line), std::string::npos) << line << after;
     EXPECT_TRUE(Factory.OpenSession(file)->Equals(s.get()));
+
+TEST_F(SessionFiles, NoBackupOfAnEmptyOrUnchangedFile) {
+    std::string file = Dir.File("same.uld");
+    std::string bak = file + ".bak";
+    // An empty file (as a save dialog may leave) has nothing to keep.
+    WriteFile(file, "\r\n");
+    auto s = Factory.OpenSession(file);
+    static_cast<TTableSourceOptions*>(s->SourceSetOptions()->Source())->SetItemName("T");
+    s->SaveToFile(file);
+    EXPECT_FALSE(std::filesystem::exists(bak));
+    // Saved again as it is: the file is the same, no backup.
+    std::string saved = ReadFile(file);
+    s->SaveToFile(file);
+    EXPECT_EQ(ReadFile(file), saved);
+    EXPECT_FALSE(std::filesystem::exists(bak));
+    // A change keeps the previous content.
+    static_cast<TTableSourceOptions*>(s->SourceSetOptions()->Source())->SetItemName("U");
+    s->SaveToFile(file);
+    EXPECT_EQ(ReadFile(bak), saved);
 }
 
 TEST_F(SessionFiles, LegacyAndFallBackKeysLoad) {

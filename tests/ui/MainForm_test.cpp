@@ -1,6 +1,9 @@
 // The main window and the logon dialog as a user drives them: logon and logoff, the tree,
 // the popup commands, the field checks, the start page.
 #include <QAction>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QUrl>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,10 +16,12 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "app/Logger.h"
 #include "app/Settings.h"
@@ -27,7 +32,9 @@
 #include "db/UniSqlExecutor.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
+#include "engine/DBConvertObjectFactory.h"
 #include "platform/Registry.h"
+#include "session/ConvertSessionObjectFactory.h"
 #include "session/GlobalFactories.h"
 #include "support/TestSupport.h"
 #include "ui/CreateTableDlg.h"
@@ -38,6 +45,9 @@
 #include "ui/sql/SqlForm.h"
 #include "ui/sql/SqlResultModel.h"
 #include "ui/UiTestSupport.h"
+#include "ui/UiUtil.h"
+#include "ui/wizard/WizardDlg.h"
+#include "Version.h"
 
 using namespace uitest;
 
@@ -509,4 +519,109 @@ TEST_F(MainFormTest, DataViewerCountsRecordsAndNarrowsWideColumns) {
     EXPECT_LE(Child<QTableView>(&viewer, "grdData")->columnWidth(1), 200);
     viewer.OpenData("select * from customers", false);  // counting not allowed: no count shown
     EXPECT_EQ(Child<QLabel>(&viewer, "lblRecordCount")->text(), "");
+    // NULL is told apart from an empty text (drawn as "NULL" in grey italics); both hold no text.
+    viewer.OpenData("select null as n, '' as e", true);
+    QAbstractItemModel* m = viewer.Model();
+    EXPECT_TRUE(m->data(m->index(0, 0), kNullRole).toBool());
+    EXPECT_FALSE(m->data(m->index(0, 1), kNullRole).toBool());
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), "");
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), "");
+    EXPECT_NE(qobject_cast<QStyledItemDelegate*>(Child<QTableView>(&viewer, "grdData")->itemDelegate()), nullptr);
+}
+
+// Every key of the main window, its query window included, starts one command; Ctrl+Q is Exit.
+TEST_F(MainFormTest, EveryShortcutStartsOneCommand) {
+    ShowAndLogon();
+    window->Action("actQuery")->trigger();
+    ProcessEvents();
+    ASSERT_EQ(window->findChild<QMdiArea*>("mdiArea")->subWindowList().size(), 1);
+    struct TBinding {
+        QAction* Action;
+        QWidget* Scope;  // the widget a widget-scoped key works in; null for the window
+    };
+    std::map<QString, std::vector<TBinding>> keys;
+    for (QAction* a : window->findChildren<QAction*>()) {
+        std::vector<QWidget*> scopes{nullptr};
+        if (a->shortcutContext() == Qt::WidgetShortcut || a->shortcutContext() == Qt::WidgetWithChildrenShortcut) {
+            scopes.clear();
+            for (QObject* o : a->associatedObjects())
+                if (auto* w = qobject_cast<QWidget*>(o); w && !qobject_cast<QMenu*>(w)) scopes.push_back(w);
+        }
+        for (const QKeySequence& k : a->shortcuts())
+            for (QWidget* scope : scopes) keys[k.toString()].push_back({a, scope});
+    }
+    EXPECT_FALSE(keys.empty());
+    for (const auto& [key, bindings] : keys)
+        for (std::size_t i = 0; i < bindings.size(); ++i)
+            for (std::size_t j = i + 1; j < bindings.size(); ++j) {
+                const TBinding& a = bindings[i];
+                const TBinding& b = bindings[j];
+                // Keys of two different widgets never meet; a window key meets every other one.
+                bool meet = !a.Scope || !b.Scope || a.Scope == b.Scope || a.Scope->isAncestorOf(b.Scope) ||
+                            b.Scope->isAncestorOf(a.Scope);
+                EXPECT_FALSE(meet && a.Action != b.Action)
+                    << key.toStdString() << ": " << a.Action->objectName().toStdString() << " and "
+                    << b.Action->objectName().toStdString();
+            }
+    EXPECT_EQ(window->Action("actExit")->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(window->Action("actQuery")->shortcut(), QKeySequence(QKeySequence::New));
+}
+
+// Catches the addresses the Help menu opens instead of starting the desktop's programs.
+class THelpUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    THelpUrlCatcher() {
+        for (const char* scheme : {"http", "https", "mailto"}) QDesktopServices::setUrlHandler(scheme, this, "Open");
+    }
+    ~THelpUrlCatcher() override {
+        for (const char* scheme : {"http", "https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList Opened;
+public slots:
+    void Open(const QUrl& url) { Opened << url.toString(); }
+};
+
+// Homepage and Support Email open the project's addresses; Check Update names the installed
+// version and the package manager.
+TEST_F(MainFormTest, HelpMenuOpensTheProjectsPagesAndSaysHowUpdatesCome) {
+    THelpUrlCatcher urls;
+    QStringList help;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text() == "&Help")
+            for (QAction* a : menu->menu()->actions())
+                if (!a->isSeparator()) help << a->text();
+    EXPECT_EQ(help, QStringList({"Content", "Show Log", "Open Exception File", "Homepage", "Support Email",
+                                 "Check Update", "About Sheetmere"}));
+    window->Action("actHomepage")->trigger();
+    window->Action("actSupportEmail")->trigger();
+    ASSERT_EQ(urls.Opened.size(), 2);
+    EXPECT_EQ(urls.Opened[0], SHEETMERE_HOMEPAGE);
+    EXPECT_TRUE(urls.Opened[1].startsWith(QString("mailto:") + SHEETMERE_SUPPORT_EMAIL)) << urls.Opened[1].toStdString();
+    Messages().Clear();
+    window->Action("actCheckUpdate")->trigger();
+    EXPECT_TRUE(Messages().Last().contains(QString("Sheetmere ") + SHEETMERE_VERSION)) << Messages().Last().toStdString();
+    EXPECT_TRUE(Messages().Last().contains("package manager"));
+}
+
+#include "MainForm_test.moc"
+
+// The table chosen in the tree is the one the table export starts with.
+TEST_F(MainFormTest, TableExportStartsWithTheTableOfTheTree) {
+    ShowAndLogon();
+    TDBConvertObjectFactory convert;
+    TTablomirSessionObjectFactory sessions;
+    convert.SetConnection(SourceDBObjectFactory->Connection());
+    SourceConvertObjectFactory = &convert;
+    SessionObjectFactory = &sessions;
+    Tree()->setCurrentItem(Find(Tree(), "orders"));
+    QString chosen;
+    OnModal([&](QWidget* d) {
+        chosen = Child<QComboBox>(d, "cbbSourceTable")->currentText();
+        QTest::mouseClick(static_cast<TWizardDlg*>(d)->CancelButton(), Qt::LeftButton);
+    });
+    window->RunExport("TableToExcel");
+    SourceConvertObjectFactory = nullptr;
+    SessionObjectFactory = nullptr;
+    EXPECT_EQ(chosen, "orders") << Messages().Last().toStdString();
 }

@@ -1,7 +1,12 @@
 #include "ui/UiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
+#include <QMainWindow>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <utility>
 
 #include "db/DBLogon.h"
 #include "db/DBTypes.h"
@@ -39,6 +44,7 @@ TMessages& Messages() {
 void CaptureMessages() {
     SetMessageHook([](const TMessageRecord& m, QMessageBox::StandardButtons buttons) {
         Messages().Texts.push_back(m.Text);
+        if (auto whileOpen = std::exchange(Messages().WhileOpen, nullptr)) whileOpen();
         if (!Messages().Answers.empty()) {
             auto answer = Messages().Answers.front();
             Messages().Answers.pop_front();
@@ -64,6 +70,45 @@ void OnModal(std::function<void(QWidget* dialog)> action, const QString& title) 
 
 void ProcessEvents(int rounds) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+namespace {
+const QSize kSmallScreen(1024, 768);
+
+class TWindowSizeWatch : public QObject, public ::testing::Environment {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show) return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !w->isWindow() || w->parentWidget() && !qobject_cast<QDialog*>(w) && !qobject_cast<QMainWindow*>(w))
+            return false;
+        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip || w->windowType() == Qt::SplashScreen)
+            return false;
+        // The window manager's frame takes a title bar and a border.
+        QSize room = kSmallScreen - QSize(8, 40);
+        QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        auto fits = [&](QSize s) { return s.width() <= room.width() && s.height() <= room.height(); };
+        if (!fits(w->size()) || !fits(least)) {
+            QString name = QString::fromLatin1(w->metaObject()->className()) + " \"" + w->windowTitle() + "\"";
+            Oversized.insert(name + QString(" %1x%2 (least %3x%4)")
+                                        .arg(w->width())
+                                        .arg(w->height())
+                                        .arg(least.width())
+                                        .arg(least.height()));
+        }
+        return false;
+    }
+    void TearDown() override {
+        for (const QString& s : Oversized) ADD_FAILURE() << "does not fit 1024x768: " << s.toStdString();
+    }
+    QSet<QString> Oversized;
+};
+}  // namespace
+
+void WatchWindowSizes() {
+    auto* watch = new TWindowSizeWatch;  // the test framework owns it
+    qApp->installEventFilter(watch);
+    ::testing::AddGlobalTestEnvironment(watch);
 }
 
 std::string ConfigFolder() { return qEnvironmentVariable("XDG_CONFIG_HOME").toStdString(); }

@@ -33,7 +33,9 @@ public:
 struct TMessages {
     std::vector<QString> Texts;
     std::deque<QMessageBox::StandardButton> Answers;
-    void Clear() { Texts.clear(); Answers.clear(); }
+    // Runs once while the next box is open, as timers and queued events would.
+    std::function<void()> WhileOpen;
+    void Clear() { Texts.clear(); Answers.clear(); WhileOpen = nullptr; }
     QString Last() const { return Texts.empty() ? QString() : Texts.back(); }
 };
 TMessages& Messages();
@@ -47,6 +49,11 @@ void OnModal(std::function<void(QWidget* dialog)> action, const QString& title =
 
 // Lets queued events run (timers of 0 ms included).
 void ProcessEvents(int rounds = 5);
+
+// Watches every window and dialog the tests open: each must fit a 1024x768 screen as it
+// first shows, its buttons included (its size and its layout's least size). The
+// environment fails the run at its end naming each that did not.
+void WatchWindowSizes();
 
 // The fresh, empty registry and settings folder of this process (XDG_CONFIG_HOME).
 std::string ConfigFolder();

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     InstallWindowHooks();
     uitest::CaptureMessages();
+    uitest::WatchWindowSizes();
     int rc = RUN_ALL_TESTS();
     RemoveWindowHooks();
     return rc;

@@ -118,6 +118,7 @@ void TColumnMapView::SetDateFormats(const std::vector<std::string>& formats) {
 
 void TColumnMapView::ShowRows(const TColumnMapRows& rows) {
     QTableWidget* grid = FPackage.Grid;
+    for (int column : {colInclude, colNumeric}) ToggleChecksOnWholeCell(grid, column);
     grid->setRowCount(0);
     grid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {

@@ -85,6 +85,7 @@ void TItemMapView::SetSourceCell(int row, const std::string& name) {
 
 void TItemMapView::ShowRows(const TItemMapRows& rows) {
     QTableWidget* grid = FPackage.Grid;
+    ToggleChecksOnWholeCell(grid, colInclude);
     grid->setRowCount(0);
     grid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {

@@ -26,11 +26,19 @@ std::string UnitWord(const std::string& sourceType) {
 QString gTitleBeforeStop;
 bool gTitleChanged = false;
 
+// The title a Stop set lasts until its run has ended. A display name never set before reads
+// as the application's name; setting that back would append it to every window's title, so
+// it goes back to empty, which appends nothing.
 void RestoreTitle() {
     if (!gTitleChanged) return;
-    QGuiApplication::setApplicationDisplayName(gTitleBeforeStop);
+    bool wasUnset = gTitleBeforeStop.isEmpty() || gTitleBeforeStop == QCoreApplication::applicationName();
+    QGuiApplication::setApplicationDisplayName(wasUnset ? QString() : gTitleBeforeStop);
     gTitleChanged = false;
 }
+
+struct TTitleRestorer {
+    ~TTitleRestorer() { RestoreTitle(); }
+};
 }  // namespace
 
 TConvertSessionExecuteController::TConvertSessionExecuteController()
@@ -56,6 +64,7 @@ bool TConvertSessionExecuteController::CheckConnections() {
 
 void TConvertSessionExecuteController::Run() {
     RestoreTitle();
+    TTitleRestorer restoreAtEnd;
     if (!FSession || !CheckConnections()) return;
     FOutputer->LogFile = FSession->MiscOptions()->LogFile;
     FOutputer->Reset();

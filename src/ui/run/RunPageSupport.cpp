@@ -24,6 +24,9 @@ QWidget* PlaceInWorkPanel(TWizardDlg* page) {
 
 std::string SummaryText(TConvertSession& session) { return sm::StringReplaceAll(session.Describe(), "\r\n", "\n"); }
 
+const char* const kStopRule =
+    "On Stop, a target holds the rows written before it (a whole workbook); a target not yet written stays as it was.";
+
 void TRunButtons::Create(TConvertDlg* page, QPlainTextEdit* memo) {
     FPage = page;
     FMemo = memo;
@@ -38,6 +41,7 @@ void TRunButtons::Create(TConvertDlg* page, QPlainTextEdit* memo) {
         return b;
     };
     Stop = add("btnStop", "Stop");
+    Stop->setToolTip(kStopRule);
     Close = add("btnClose", "Close");
     Close->setToolTip("Close wizard and see import results");
     SaveSession = add("btnSaveSession", "Save Session");
@@ -76,6 +80,7 @@ void TRunButtons::BeginRun() {
 
 void TRunButtons::EndRun() {
     FRunning = false;
+    if (FStopped && FMemo) FMemo->appendPlainText(kStopRule);
     for (QPushButton* b : {Back.data(), Close.data(), SaveSession.data(), View.data()})
         if (b) b->setEnabled(true);
     Stop->setEnabled(false);

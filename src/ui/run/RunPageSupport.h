@@ -16,6 +16,9 @@ QWidget* PlaceInWorkPanel(TWizardDlg* page);
 // "From : <source>" and "To : <target>" on two lines.
 std::string SummaryText(TConvertSession& session);
 
+// What Stop leaves on disk, said on Stop's tooltip and in the memo after a stopped run.
+extern const char* const kStopRule;
+
 // The run page's buttons after the frame's Back: Stop, Close, Save Session, View. The
 // frame's Next and Cancel are not used on the run page.
 class TRunButtons {

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QSysInfo>
 #include <QMenu>
+#include <QSet>
 #include <QTimer>
 
 #include "ui/UiUtil.h"
@@ -38,13 +39,16 @@ TTaskListForm::TTaskListForm(QWidget* parent) : QDialog(parent), FUi(std::make_u
     });
     FUi->lvTasks->sortByColumn(0, Qt::AscendingOrder);
     FUi->lvTasks->header()->setStretchLastSection(false);
-    resize(1080, 360);
+    resize(900, 360);
     Refresh();
 }
 
 TTaskListForm::~TTaskListForm() = default;
 
 void TTaskListForm::Refresh() {
+    // The selection outlives the refresh: it is kept by task name.
+    QSet<QString> selected;
+    for (const TTaskInfo& t : Selected()) selected.insert(Q(t.Task.Name));
     FTasks.clear();
     FUi->lvTasks->clear();
     try {
@@ -62,6 +66,7 @@ void TTaskListForm::Refresh() {
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         if (!t.Task.Comment.empty()) item->setToolTip(0, Q(t.Task.Comment));
         item->setToolTip(1, Q(t.Schedule));
+        if (selected.contains(Q(t.Task.Name))) item->setSelected(true);
     }
     FUi->lvTasks->setSortingEnabled(true);
     // Room beside the longest text of each column, so that none reads as cut off.
@@ -72,11 +77,11 @@ void TTaskListForm::Refresh() {
     UpdateButtons();
 }
 
-std::vector<const TTaskInfo*> TTaskListForm::Selected() const {
-    std::vector<const TTaskInfo*> r;
+std::vector<TTaskInfo> TTaskListForm::Selected() const {
+    std::vector<TTaskInfo> r;
     for (QTreeWidgetItem* item : FUi->lvTasks->selectedItems()) {
         int i = item->data(0, Qt::UserRole).toInt();
-        if (i >= 0 && i < static_cast<int>(FTasks.size())) r.push_back(&FTasks[i]);
+        if (i >= 0 && i < static_cast<int>(FTasks.size())) r.push_back(FTasks[i]);
     }
     return r;
 }
@@ -112,9 +117,9 @@ void TTaskListForm::NewTaskFor(const QString& program) {
 }
 
 void TTaskListForm::RunSelected() {
-    for (const TTaskInfo* t : Selected()) {
+    for (const TTaskInfo& t : Selected()) {
         try {
-            FScheduler.Run(t->Task);
+            FScheduler.Run(t.Task);
         } catch (const std::exception& e) {
             ShowError(this, Q(e.what()));
         }
@@ -131,7 +136,7 @@ void TTaskListForm::DeleteSelected() {
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     std::vector<std::string> names;
-    for (const TTaskInfo* t : selected) names.push_back(t->Task.Name);
+    for (const TTaskInfo& t : selected) names.push_back(t.Task.Name);
     for (const auto& name : names) {
         try {
             FScheduler.Delete(name);
@@ -145,7 +150,7 @@ void TTaskListForm::DeleteSelected() {
 void TTaskListForm::Properties() {
     auto selected = Selected();
     if (selected.size() != 1) return;
-    TScheduledTask task = selected[0]->Task;
+    TScheduledTask task = selected[0].Task;
     TTaskWizard wizard(FScheduler, &task, this);
     wizard.exec();
     Refresh();

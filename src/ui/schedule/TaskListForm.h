@@ -32,7 +32,9 @@ public:
     const std::vector<TTaskInfo>& Tasks() const { return FTasks; }
 
 private:
-    std::vector<const TTaskInfo*> Selected() const;
+    // Copies: a question or dialog opened on them runs the event loop, where the refresh
+    // timer may replace FTasks.
+    std::vector<TTaskInfo> Selected() const;
     void UpdateButtons();
     std::unique_ptr<Ui::TaskListForm> FUi;
     TTaskScheduler FScheduler;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "ui/sql/SqlResultModel.h"
+#include "ui/UiUtil.h"
 
 TRecNoHeader::TRecNoHeader(TPanDBGrid* grid) : QHeaderView(Qt::Vertical, grid), FGrid(grid) {
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -43,6 +44,7 @@ TPanDBGrid::TPanDBGrid(QWidget* parent) : QTableView(parent) {
     FHeader = new TRecNoHeader(this);
     setVerticalHeader(FHeader);
     setAlternatingRowColors(true);
+    ShowNullsInGrid(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);

@@ -151,6 +151,8 @@ QVariant TSqlResultModel::data(const QModelIndex& index, int role) const {
             return f;
         }
         return {};
+    case kNullRole:
+        return IsNull(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return IsNumericFieldType(FFields[index.column()].DataType) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                                     : QVariant();

@@ -21,6 +21,7 @@
 #include "session/QuerySourceOptions.h"
 #include "session/SourceSetChoiceOptions.h"
 #include "session/TableSourceOptions.h"
+#include "ui/UiUtil.h"
 #include "ui/wizard/SessionWindowFactory.h"
 
 namespace {
@@ -389,6 +390,7 @@ void TSchemaChoiceController::FillGrid(const std::vector<std::string>& names, co
                                        bool tickAll) {
     QTableWidget* grid = Package()->grdTableList;
     TDetachedEvents detached(FView.get());
+    ToggleChecksOnWholeCell(grid, 0);
     grid->setRowCount(0);
     grid->setRowCount(static_cast<int>(names.size()));
     for (int r = 0; r < static_cast<int>(names.size()); ++r) {

@@ -4,6 +4,7 @@
 // file of the rows written so far; a failed connection check runs nothing.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/Logger.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/NameValueList.h"
@@ -23,13 +25,16 @@
 #include "session/ConvertSessionObjectFactory.h"
 #include "session/GlobalFactories.h"
 #include "support/TestSupport.h"
+#include "ui/LogonDialog.h"
 #include "ui/UiTestSupport.h"
+#include "ui/WindowRunner.h"
 #include "ui/run/ConvertExecuteUIPackage.h"
 #include "ui/run/ConvertSessionExecuteController.h"
 #include "ui/run/OutputAllDlg.h"
 #include "ui/run/OutputDlg.h"
 #include "ui/run/ProgressBatchOutputer.h"
 #include "ui/run/ProgressConvertOutputer.h"
+#include "ui/run/RunPageSupport.h"
 
 using namespace testsupport;
 using namespace uitest;
@@ -179,6 +184,56 @@ TEST(RunPage, FailedConnectionCheckRunsNothing) {
 }
 
 namespace {
+std::vector<std::string> gReports;
+void RecordReport(const std::string& message, const std::string& details) { gReports.push_back(message + ": " + details); }
+}  // namespace
+
+TEST(RunPage, AFailedLogonBeforeAGoodRunIsNotTheRunsError) {
+    TempDir dir;
+    TTestApp app;
+    CreateWindowModeLogs(dir.File("exceptions.log"));
+    gReports.clear();
+    SetErrorReportHook(&RecordReport);
+    // The logon dialog fails on a file that is no database (and logs the error).
+    app.ChangeSourceDBType("SQLite");
+    {
+        TLogonDialog dialog(SourceDBObjectFactory->GetLogon());
+        dialog.show();
+        WriteFile(dir.File("bad.db"), "this is not a database, but long enough to have a header........");
+        dialog.findChild<QLineEdit*>("edtDatabaseFile")->setText(QString::fromStdString(dir.File("bad.db")));
+        Messages().Clear();
+        EXPECT_FALSE(dialog.Connect());
+        EXPECT_TRUE(HasCapturedErrors());
+    }
+    MakeSqliteFile(dir.File("s.db"), "create table t (n integer); insert into t values (1), (2);");
+    {
+        TSource source("SQLite", SqliteValues(dir.File("s.db")));
+        auto session = source.Sessions.OpenSession(TableSession(dir.File("s.uld"), "t", dir.File("t.xlsx")));
+        TSinglePage p(session.get());
+        EXPECT_EQ(p.Run(), "");
+        EXPECT_EQ(SheetRows(dir.File("t.xlsx")), 3);
+        EXPECT_TRUE(gReports.empty()) << gReports.front();
+        // A run that fails still reports its own error, and only that.
+        auto failing = source.Sessions.OpenSession(TableSession(dir.File("f.uld"), "no_such_table", dir.File("f.xlsx")));
+        TSinglePage f(failing.get());
+        f.Run();
+        ASSERT_EQ(gReports.size(), 1u);
+        EXPECT_EQ(gReports[0].rfind("Convert Has Exception.", 0), 0u) << gReports[0];
+        EXPECT_NE(gReports[0].find("no_such_table"), std::string::npos) << gReports[0];
+        EXPECT_EQ(gReports[0].find("not a database"), std::string::npos) << gReports[0];
+    }
+    FreeWindowModeLogs();
+    InstallWindowHooks();
+}
+
+namespace {
+// What the desktop appends to each window's title: the display name once one is set (an
+// empty one appends nothing, the application's name alone is the unset default).
+std::string TitleSuffix() {
+    QString name = QGuiApplication::applicationDisplayName();
+    return name == QCoreApplication::applicationName() ? "" : name.toStdString();
+}
+
 // Stops a run of `rows` rows from inside it; checks the page at the moment of Stop and the
 // written file after it.
 void StopLargeRun(TSource& source, const std::string& table, int rows, TempDir& dir, const std::string& extra = "") {
@@ -206,6 +261,9 @@ void StopLargeRun(TSource& source, const std::string& table, int rows, TempDir& 
     EXPECT_EQ(p.States(), kIdle);
     QString memo = p.Memo()->toPlainText();
     EXPECT_EQ(memo.count("\nStopped\n"), 2) << memo.toStdString();  // the executor's and the page's
+    // The page says what Stop left on disk.
+    EXPECT_TRUE(memo.endsWith(kStopRule)) << memo.toStdString();
+    EXPECT_EQ(p.Button("btnStop")->toolTip(), kStopRule);
     // Not a row more: the loop took Stop before its next row.
     int written = p.controller.Executor().TotalRows();
     EXPECT_EQ(written, processedAtStop);
@@ -216,10 +274,12 @@ void StopLargeRun(TSource& source, const std::string& table, int rows, TempDir& 
     std::string log = ReadFile(dir.File("run.log"));
     EXPECT_NE(log.find("] Stopped\r\n"), std::string::npos);
 
+    // The titles are what they were: nothing of the stop, and no name appended to them.
+    EXPECT_EQ(TitleSuffix(), "");
     // The next run starts unstopped and writes every row.
     EXPECT_EQ(p.Run(), "");
     EXPECT_EQ(p.controller.Executor().TotalRows(), rows);
-    EXPECT_NE(QGuiApplication::applicationDisplayName(), kStoppedTitle);
+    EXPECT_EQ(TitleSuffix(), "");
 }
 }  // namespace
 

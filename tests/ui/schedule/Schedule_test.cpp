@@ -381,8 +381,15 @@ TEST(TaskListForm, TasksMadeRunChangedAndDeleted) {
     QTest::mouseClick(Child<QPushButton>(&list, "btnDelete"), Qt::LeftButton);
     EXPECT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_TRUE(Row(tree, "Once").isEmpty());
+    // The list is read again while the question is open (the refresh after Run): the
+    // selected tasks are still the ones deleted.
     Select(tree, {"Weekly", "Monthly"});
+    Messages().WhileOpen = [&] {
+        list.Refresh();
+        list.Refresh();
+    };
     QTest::mouseClick(Child<QPushButton>(&list, "btnDelete"), Qt::LeftButton);
+    EXPECT_EQ(Messages().WhileOpen, nullptr);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(crontab.Text(), foreign);
 }

@@ -196,6 +196,15 @@ TEST(SourcePages, TableSetPageTicksSelectsAndChecks) {
     int before = p.Changes;
     grid->item(0, 0)->setCheckState(Qt::Unchecked);
     EXPECT_GT(p.Changes, before);
+    // A click anywhere in the Include cell toggles it, not only one on the tiny box.
+    p.Page->show();
+    ProcessEvents(2);
+    QRect cell = grid->visualRect(grid->model()->index(0, 0));
+    QPoint right(cell.right() - 2, cell.center().y());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, right);
+    EXPECT_EQ(grid->item(0, 0)->checkState(), Qt::Checked);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, right);
+    EXPECT_EQ(grid->item(0, 0)->checkState(), Qt::Unchecked);
     p.Control<QCheckBox>("chkShowViews")->setChecked(true);
     EXPECT_TRUE(choice->SchemaOptions().ShowViews);
     QStringList names;

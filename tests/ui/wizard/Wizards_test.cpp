@@ -503,9 +503,9 @@ TEST(Wizards, StopDuringALargeRunThroughTheWizard) {
     EXPECT_TRUE(memo.contains("\nStopped\n")) << memo.toStdString();
     EXPECT_TRUE(t.Control<QPushButton>("btnClose")->isEnabled());
     EXPECT_TRUE(ReadFile(xlsx) == before) << "the target changed";
+    // The previous file is unchanged: no backup of it is left beside it.
     for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
-        EXPECT_TRUE(entry.path().filename() == "big.xlsx" || entry.path().filename() == "big.xlsx.bak")
-            << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "big.xlsx") << entry.path();
 }
 
 TEST(Wizards, TheMainWindowStartsWizardsAndOpensSessionsOnTheirSummary) {
