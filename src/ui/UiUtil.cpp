@@ -10,7 +10,9 @@
 #include <QStyledItemDelegate>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QWidget>
 #include <exception>
@@ -128,8 +130,51 @@ void ToggleChecksOnWholeCell(QAbstractItemView* view, int column) {
 
 void ShowNullsInGrid(QAbstractItemView* view) { view->setItemDelegate(new TNullCellDelegate(view)); }
 
+namespace {
+// The style's media and arrow pictures are dark glyphs: on a dark palette they take the
+// palette's text colour, keeping their shape.
+bool IsGlyph(QStyle::StandardPixmap p) {
+    switch (p) {
+    case QStyle::SP_MediaPlay:
+    case QStyle::SP_MediaStop:
+    case QStyle::SP_MediaPause:
+    case QStyle::SP_MediaSkipBackward:
+    case QStyle::SP_MediaSkipForward:
+    case QStyle::SP_MediaSeekBackward:
+    case QStyle::SP_MediaSeekForward:
+    case QStyle::SP_ArrowForward:
+    case QStyle::SP_ArrowBack:
+    case QStyle::SP_ArrowUp:
+    case QStyle::SP_ArrowDown:
+    case QStyle::SP_BrowserReload:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QIcon FallbackIcon(QStyle::StandardPixmap fallback) {
+    QIcon icon = QApplication::style()->standardIcon(fallback);
+    const QPalette palette = QApplication::palette();
+    if (!IsGlyph(fallback) || palette.color(QPalette::Window).lightness() >= 128) return icon;
+    QIcon tinted;
+    for (int size : {16, 22, 24, 32}) {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            QPixmap pixmap = icon.pixmap(QSize(size, size));
+            QPainter painter(&pixmap);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(pixmap.rect(), palette.color(mode == QIcon::Normal ? QPalette::Active : QPalette::Disabled,
+                                                          QPalette::ButtonText));
+            painter.end();
+            tinted.addPixmap(pixmap, mode);
+        }
+    }
+    return tinted;
+}
+}  // namespace
+
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+    return QIcon::fromTheme(QString::fromLatin1(name), FallbackIcon(fallback));
 }
 
 QIcon SheetIcon() { return QIcon::fromTheme("x-office-spreadsheet", QApplication::windowIcon()); }

@@ -589,7 +589,7 @@ TEST_F(MainFormTest, HelpMenuOpensTheProjectsPagesAndSaysHowUpdatesCome) {
     QStringList help;
     for (QAction* menu : window->menuBar()->actions())
         if (menu->text() == "&Help")
-            for (QAction* a : menu->menu()->actions())
+            for (QAction* a : menu->menu<QMenu*>()->actions())
                 if (!a->isSeparator()) help << a->text();
     EXPECT_EQ(help, QStringList({"Content", "Show Log", "Open Exception File", "Homepage", "Support Email",
                                  "Check Update", "About Sheetmere"}));

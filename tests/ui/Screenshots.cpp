@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
+#include <QPixmap>
+#include <QScreen>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTableWidget>
@@ -86,7 +88,10 @@ int gCount = 0;
 void Save(QWidget* w, const QString& name) {
     ProcessEvents(3);
     QString file = gOut + "/" + name + ".png";
-    if (!w->grab().save(file)) std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
+    // What a screen smaller than the window shows of it.
+    QPixmap picture = w->grab();
+    if (w->isWindow() && w->screen()) picture = picture.copy(QRect(QPoint(0, 0), w->screen()->availableSize()));
+    if (!picture.save(file)) std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
     ++gCount;
 }
 
@@ -196,7 +201,7 @@ int RunScreenshots(const std::string& outDir, bool dark) {
     TTestApp app;
     app.ChangeSourceDBType("Oracle");
     TMainForm window(app);
-    window.resize(1200, 720);
+    window.resize(QSize(1200, 720).boundedTo(window.screen()->availableSize()));
 
     // The logon dialog of each type, filled as a user would.
     auto logonShot = [&](const QString& type, const QString& name, std::function<void(QWidget*)> fill,

@@ -1,9 +1,7 @@
 #include "ui/UiTestSupport.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QEventLoop>
-#include <QMainWindow>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <utility>
@@ -80,10 +78,9 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Show) return false;
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || !w->isWindow() || w->parentWidget() && !qobject_cast<QDialog*>(w) && !qobject_cast<QMainWindow*>(w))
-            return false;
-        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip || w->windowType() == Qt::SplashScreen)
-            return false;
+        if (!w || !w->isWindow()) return false;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return false;
         // The window manager's frame takes a title bar and a border.
         QSize room = kSmallScreen - QSize(8, 40);
         QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());

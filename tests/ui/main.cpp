@@ -19,7 +19,8 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform, with its options if given (scripts/screenshots sets a small screen).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // A registry and settings folder of this process alone: nothing of the user's is touched.
     QTemporaryDir config(QDir::tempPath() + "/sheetmere-ui-test-XXXXXX");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
