@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,10 +28,7 @@
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "session/ConvertTypeOptions.h"
-#include "session/ConvertSession.h"
 #include "session/GlobalFactories.h"
-#include "session/SourceSetOptions.h"
-#include "session/TableSourceOptions.h"
 #include "ui/DBObjectView.h"
 #include "ui/HelpPages.h"
 #include "ui/InfoDialogs.h"
@@ -42,6 +40,7 @@
 #include "ui/schedule/TaskListForm.h"
 #include "ui/wizard/ConvertWizard.h"
 #include "ui/wizard/SessionWindowFactory.h"
+#include "ui/wizard/WizardDlg.h"
 #include "ui_MainForm.h"
 
 namespace {
@@ -157,7 +156,8 @@ void TMainForm::CreateActions() {
         area->setViewMode(QMdiArea::SubWindowView);
         area->cascadeSubWindows();
     });
-    add("actWindowClose", "C&lose", [area] { area->closeActiveSubWindow(); })->setShortcut(QKeySequence::Close);
+    // No key of its own: the active sub-window closes on its own close keys (Ctrl+F4, Ctrl+W).
+    add("actWindowClose", "C&lose", [area] { area->closeActiveSubWindow(); });
     add("actWindowMinimizeAll", "&Minimize All", [area] {
         area->setViewMode(QMdiArea::SubWindowView);
         for (QMdiSubWindow* w : area->subWindowList()) w->showMinimized();
@@ -442,8 +442,9 @@ void TMainForm::RunWizard(const char* convertType, const QString& sessionFile) {
         wizard->SetParentWindow(this);
         FWizard = wizard.get();
         if (sessionFile.isEmpty()) {
+            wizard->ShowFirstPage();
             PreselectTreeTable(*wizard);
-            wizard->Start();
+            wizard->Exec();
         } else {
             wizard->OpenSession(S(sessionFile));
             wizard->Exec();
@@ -460,12 +461,11 @@ void TMainForm::RunWizard(const char* convertType, const QString& sessionFile) {
 void TMainForm::PreselectTreeTable(TConvertWizard& wizard) {
     // The table or view chosen in the tree is the one a table export starts with.
     std::string table = FObjectView->SelectedObject();
-    TConvertSession* session = wizard.Session();
-    if (table.empty() || !session || !session->SourceSetOptions()) return;
-    auto* source = dynamic_cast<TTableSourceOptions*>(session->SourceSetOptions()->Source());
-    if (!source) return;
-    if (!FObjectView->Schema().empty()) source->SetSchema(FObjectView->Schema());
-    source->SetItemName(table);
+    TWizardDlg* page = wizard.CurrentPage();
+    auto* tables = page ? page->findChild<QComboBox*>("cbbSourceTable") : nullptr;
+    if (table.empty() || !tables) return;
+    int index = tables->findText(Q(table), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) tables->setCurrentIndex(index);
 }
 
 void TMainForm::ShowStartPage() {

@@ -231,7 +231,8 @@ TEST_F(SessionFiles, NoBackupOfAnEmptyOrUnchangedFile) {
     std::string bak = file + ".bak";
     // An empty file (as a save dialog may leave) has nothing to keep.
     WriteFile(file, "\r\n");
-    auto s = Factory.OpenSession(file);
+    WriteFile(Dir.File("from.uld"), "[Unload]\r\nConvertType=TableToExcel\r\nSourceType=Table\r\nDestType=Excel\r\n");
+    auto s = Factory.OpenSession(Dir.File("from.uld"));
     static_cast<TTableSourceOptions*>(s->SourceSetOptions()->Source())->SetItemName("T");
     s->SaveToFile(file);
     EXPECT_FALSE(std::filesystem::exists(bak));
