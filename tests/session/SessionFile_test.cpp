@@ -225,6 +225,7 @@ TEST_F(SessionFiles, WindowsCodePageFilesLoadAndAreRewrittenAsUtf8) {
                              "MyOwnKey=Stra\u00dfe \u201cquoted\u201d\r\n"})
         EXPECT_NE(after.find(line), std::string::npos) << line << after;
     EXPECT_TRUE(Factory.OpenSession(file)->Equals(s.get()));
+}
 
 TEST_F(SessionFiles, NoBackupOfAnEmptyOrUnchangedFile) {
     std::string file = Dir.File("same.uld");
