@@ -69,10 +69,10 @@ std::size_t TXLSCellMMU::Encode(const TXLSCell& cell, std::uint32_t col, std::in
         type |= encBlank;
         break;
     case TXLSCellType::Number: {
+        // The smallest encoding that gives the same double back; -0 becomes 0.
         double v = cell.Number;
         double ip = std::trunc(v);
-        bool unchanged = ip == 0 && v < 1e-8;  // kept as given: float
-        if (!unchanged && v == ip && v >= INT32_MIN && v <= INT32_MAX) {
+        if (v == ip && v >= INT32_MIN && v <= INT32_MAX) {
             std::int32_t i = static_cast<std::int32_t>(v);
             if (i >= INT8_MIN && i <= INT8_MAX) {
                 type |= encInt8;
@@ -88,7 +88,7 @@ std::size_t TXLSCellMMU::Encode(const TXLSCell& cell, std::uint32_t col, std::in
             }
             break;
         }
-        if (!unchanged && v != ip) {
+        if (v != ip) {
             // Two or four decimals that read back exactly.
             double s = std::nearbyint(v * 100);
             if (std::fabs(s) <= INT32_MAX && s / 100 == v) {

@@ -62,16 +62,17 @@ std::size_t XLSNumberText(double value, char* out) {
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
         return XLSIntText(static_cast<std::int64_t>(value), out);
 
-    // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]x
+    // The shortest digits that read back as the same double (at most 17), from the
+    // scientific form d.ddde[+-]x; the notation is chosen below.
     char sci[40];
-    auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
     const char* p = sci;
     bool neg = false;
     if (*p == '-') {
         neg = true;
         ++p;
     }
-    char digits[16];
+    char digits[20];
     int nd = 0;
     digits[nd++] = *p++;
     if (*p == '.') ++p;
@@ -79,7 +80,6 @@ std::size_t XLSNumberText(double value, char* out) {
     ++p;  // 'e'
     int exp = 0;
     std::from_chars(p[0] == '+' ? p + 1 : p, r.ptr, exp);
-    while (nd > 1 && digits[nd - 1] == '0') --nd;
 
     char* o = out;
     if (neg) *o++ = '-';

@@ -197,7 +197,7 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
                 cell.Number = 0;
             } else {
                 cell.Type = TXLSCellType::Number;
-                cell.Number = XLSRoundNumber(v.Number);
+                cell.Number = v.Number;
                 cell.SST = 0;
             }
             cell.Style = v.Style;
@@ -222,7 +222,7 @@ void TXLSWorksheet::SetNumberStyled(std::uint32_t col, std::uint32_t row, double
     CheckPlace(col, row);
     // Spreadsheet files have no text for these; refuse rather than write a corrupt file.
     if (!std::isfinite(value)) throw Exception("Invalid floating point value");
-    double v = XLSRoundNumber(value);
+    double v = value;
     TXLSCell existing;
     if (FData.Cells.HasFormulas() && FData.Cells.Get(col, row, existing) && existing.Type == TXLSCellType::Formula) {
         TXLSFormula f = *FData.Cells.Formula(col, row);

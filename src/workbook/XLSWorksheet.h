@@ -28,7 +28,7 @@ public:
     int Index() const { return FIndex; }
 
     // The row writer's cell operations. A string goes to the shared-string
-    // table; a number is rounded to 12 decimals and kept in its smallest exact
+    // table; a number is kept exactly, in its smallest exact
     // encoding (non-finite numbers are refused with an exception).
     void SetAsString(std::uint32_t col, std::uint32_t row, std::string_view text);
     void SetAsFloat(std::uint32_t col, std::uint32_t row, double value);

@@ -67,11 +67,11 @@ TEST(WorkbookModel, MoreThan1001TakenNamesRaise) {
     EXPECT_EQ(doc.Count(), 1002);
 }
 
-TEST(WorkbookModel, NumbersAreRoundedAndKeptExactly) {
+TEST(WorkbookModel, NumbersAreKeptExactly) {
     struct Case {
         double in, out;
     } cases[] = {
-        {0.9876543210987654, 0.987654321099},
+        {0.9876543210987654, 0.9876543210987654},
         {-0.9876543210987654, -0.9876543210987654},
         {1234.5, 1234.5},
         {5e-9, 5e-9},
@@ -83,7 +83,8 @@ TEST(WorkbookModel, NumbersAreRoundedAndKeptExactly) {
         {0.29, 0.29},
         {-12345.6789, -12345.6789},
         {1e15, 1e15},
-        {-1.0000000000004, -1.0},
+        {-1.0000000000004, -1.0000000000004},
+        {-0.0, 0},
         {987654321098765432.0, 987654321098765432.0},
     };
     TXLSDocument doc;
@@ -94,7 +95,7 @@ TEST(WorkbookModel, NumbersAreRoundedAndKeptExactly) {
         ASSERT_TRUE(std::holds_alternative<double>(v)) << i;
         EXPECT_EQ(std::get<double>(v), cases[i].out) << i;
     }
-    EXPECT_EQ(s.GetAsString(0, 0), "0.987654321099");
+    EXPECT_EQ(s.GetAsString(0, 0), "0.9876543210987654");
     EXPECT_THROW(s.SetAsFloat(0, 0, std::nan("")), Exception);
 }
 
