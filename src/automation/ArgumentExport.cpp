@@ -95,6 +95,15 @@ void TDBConvertCmdLineProcessor::RunArgumentExport() {
     if (replace.empty()) return fail("replace=" + Value("replace") + ": write replace=1 (replace the sheet) or replace=0 (add rows)");
     std::string run = Value("run").empty() ? "1" : Flag(Value("run"));
     if (run.empty()) return fail("run=" + Value("run") + ": write run=1 or run=0");
+    // The sheet-look keys of a session file, by their names in lower case.
+    std::string look;
+    for (const char* key : {"DateCells", "NumberFormats", "HeaderStyle", "FreezeHeader", "AutoFilter", "FitColumns"}) {
+        std::string name = LowerCase(key);
+        if (Value(name).empty()) continue;
+        std::string on = Flag(Value(name));
+        if (on.empty()) return fail(name + "=" + Value(name) + ": write " + name + "=1 or " + name + "=0");
+        if (on == "1") look += std::string(key) + "=1\r\n";
+    }
     bool isTable = !table.empty();
     std::string sheet = Value("sheet");
     if (sheet.empty()) sheet = isTable ? table : "Query";
@@ -109,7 +118,7 @@ void TDBConvertCmdLineProcessor::RunArgumentExport() {
     else
         text += "Sql=" + EncodeLineBreaks(sql) + "\r\n";
     text += "DestFile=" + outPath + "\r\nSheetName=" + sheet + "\r\nSaveType=" + (replace == "1" ? "Replace" : "Append") +
-            "\r\nRecordLimit=0\r\n";
+            "\r\nRecordLimit=0\r\n" + look;
 
     TDBLogonOption* option = SourceDB ? SourceDB->GetLogon()->GetOption() : nullptr;
     if (!saveFile.empty()) {

@@ -45,6 +45,38 @@ bool ReadNumber(std::string_view t, std::size_t& i, int n, int& value, int* digi
     return n ? k == n : k > 0;
 }
 
+// A time of day as a day fraction in whole milliseconds, the resolution of spreadsheet dates
+// (every reader turns a serial into a time to the millisecond): a finer fraction is cut,
+// never rounded up into the next second or day.
+double DayFraction(int hour, int minute, int second, int millis) {
+    return ((hour * 3600.0 + minute * 60.0 + second) * 1000.0 + millis) / 86400000.0;
+}
+
+// The first three digits of a fraction of a second as milliseconds ("25" is 250).
+int Millis(std::string_view digits) {
+    int ms = 0;
+    for (std::size_t k = 0; k < 3; ++k) ms = ms * 10 + (k < digits.size() ? digits[k] - '0' : 0);
+    return ms;
+}
+
+// The day fraction of an access-layer time "hh:mm[:ss[.f...]]" at t[at] (already checked).
+double TimeOfText(std::string_view t, std::size_t at) {
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    ReadNumber(t, at, 2, hour);
+    ++at;
+    ReadNumber(t, at, 2, minute);
+    if (at < t.size() && t[at] == ':') {
+        ++at;
+        ReadNumber(t, at, 2, second);
+        if (at < t.size() && t[at] == '.') {
+            std::size_t end = ++at;
+            while (end < t.size() && Digit(t[end])) ++end;
+            ms = Millis(t.substr(at, end - at));
+        }
+    }
+    return DayFraction(hour, minute, second, ms);
+}
+
 bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view token) {
     if (s.size() - at < token.size() || at > s.size()) return false;
     for (std::size_t k = 0; k < token.size(); ++k)
@@ -69,7 +101,9 @@ bool DateCellOfText(std::string_view t, double& serial, TDateShape& shape) {
     if (t.size() < 8 || !ParseDateTimeText(t, serial)) return false;
     if (t[2] == ':') {
         shape = t.size() > 8 && t[8] == '.' ? TDateShape::TimeFraction : TDateShape::Time;
-        return serial >= 0 && serial < 1;
+        if (!(serial >= 0 && serial < 1)) return false;
+        serial = TimeOfText(t, 0);
+        return true;
     }
     // The day must exist: the access layer's reading lets 31 February run on into March.
     int y = 0, m = 0, d = 0;
@@ -81,6 +115,8 @@ bool DateCellOfText(std::string_view t, double& serial, TDateShape& shape) {
     if (!SerialOf(y, m, d, 0, day) || serial < day || serial >= day + 1) return false;
     bool hasTime = t.size() > 11 && Digit(t[11]);
     bool hasFraction = hasTime && t.size() > 19 && t[19] == '.';
+    // The time again, to the millisecond.
+    if (hasTime) serial = day + TimeOfText(t, 11);
     shape = hasFraction ? TDateShape::DateTimeFraction : hasTime ? TDateShape::DateTime : TDateShape::Date;
     return true;
 }
@@ -146,7 +182,7 @@ bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& ser
         return ExcelSerial(f, t, serial, shape);
     if (SameNoCase(f, "ISODate")) return IsoDateCell(t, serial, shape);
     int y = -1, m = -1, d = -1, hour = 0, minute = 0, second = 0, weekday = -1;
-    double fraction = 0;
+    int millis = 0;
     int pm = -1;  // -1: no AM/PM, 0 AM, 1 PM
     bool hasDate = false, hasTime = false, hasFraction = false;
     std::size_t i = 0, p = 0;
@@ -197,9 +233,10 @@ bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& ser
             p += 2, hasTime = true;
         } else if (f[p] == 'f' || f[p] == 'F') {
             while (p < f.size() && (f[p] == 'f' || f[p] == 'F')) ++p;
-            double scale = 0.1;
             if (i >= t.size() || !Digit(t[i])) return false;
-            while (i < t.size() && Digit(t[i])) fraction += (t[i++] - '0') * scale, scale /= 10;
+            std::size_t start = i;
+            while (i < t.size() && Digit(t[i])) ++i;
+            millis = Millis(t.substr(start, i - start));
             hasFraction = true;
         } else if (StartsWithNoCase(f, p, "AM") || StartsWithNoCase(f, p, "PM")) {
             if (StartsWithNoCase(t, i, "AM")) pm = 0;
@@ -225,7 +262,7 @@ bool DateCellOfFormattedText(std::string_view f, std::string_view t, double& ser
         hour = hour % 12 + (pm ? 12 : 0);
     }
     if (hour > 23 || minute > 59 || second > 59) return false;
-    double time = (hour * 3600.0 + minute * 60.0 + second + fraction) / 86400.0;
+    double time = DayFraction(hour, minute, second, millis);
     if (!hasDate) {
         serial = time;
         shape = hasFraction ? TDateShape::TimeFraction : TDateShape::Time;

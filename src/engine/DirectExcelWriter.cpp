@@ -39,6 +39,7 @@ bool TDirectExcelWriter::HasSheet(const std::string& name) {
 void TDirectExcelWriter::OpenWorkbook() {
     FWorkbook = std::make_unique<TXLSDocument>();
     FSheet = nullptr;
+    FReplacedAt = -1;
     FContinuedSheet.clear();
     FWorkbook->DirectRead = false;
     FWorkbook->DirectWrite = false;
@@ -87,6 +88,8 @@ void TDirectExcelWriter::PrepareColumnLooks() {
             auto it = FSourceFieldTypes.find(FSourceColumnNames[i]);
             if (it != FSourceFieldTypes.end()) type = it->second;
         }
+        // Booleans are typed cells as dates and decimals are.
+        c.Boolean = type == ftBoolean;
         if (FLook.DateCells) {
             c.Date = type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp ||
                      type == ftTimeStampOffset;
@@ -116,6 +119,14 @@ bool TDirectExcelWriter::WriteLookValue(int column, std::string_view text, TCell
     if (static_cast<std::size_t>(column) >= FColumnLooks.size()) return false;
     const TColumnLook& c = FColumnLooks[static_cast<std::size_t>(column)];
     if (c.HasNullIf && text == c.NullIf) return true;  // an empty cell
+    if (c.Boolean) {
+        if (text.empty()) return true;
+        bool truth = SameText(text, "True");
+        if (!truth && !SameText(text, "False")) return false;  // stays the text it is
+        AddPending(column, false, truth ? 1 : 0);
+        FPending.data()[FPending.size() - 1].IsBoolean = true;
+        return true;
+    }
     if (c.Date) {
         if (text.empty()) return true;
         double serial;
@@ -136,7 +147,7 @@ bool TDirectExcelWriter::WriteLookValue(int column, std::string_view text, TCell
     if (c.NumberXf && kind == ckExactNumber) {
         if (text.empty()) return true;
         double value;
-        if (!ParseCellNumber(text, value, true)) return false;
+        if (!ParseCellNumber(text, value)) return false;
         AddPending(column, false, value, c.NumberXf);
         return true;
     }
@@ -249,6 +260,8 @@ void TDirectExcelWriter::DeleteSheetByName() {
         FSheet = nullptr;
         RefreshSheetNames();
     }
+    // The sheet that replaces it takes its place: the order of a user's sheets is theirs.
+    FReplacedAt = index;
 }
 
 void TDirectExcelWriter::AddSheet() {
@@ -256,8 +269,10 @@ void TDirectExcelWriter::AddSheet() {
     FinishSheetLook();
     EndStreamedSheet();
     RefreshSheetNames();
-    // New sheets go after the existing ones, so follow-on sheets keep their order.
-    int index = FWorkbook->Count();
+    // A replaced sheet's successor goes where it stood; other new sheets go after the
+    // existing ones, so follow-on sheets keep their order.
+    int index = FReplacedAt >= 0 && FReplacedAt <= FWorkbook->Count() ? FReplacedAt : FWorkbook->Count();
+    FReplacedAt = -1;
     FWorkbook->Insert(index, 1);
     TXLSWorksheet& sheet = FWorkbook->Items(index);
     sheet.SetName(FCurrentSheetName);
@@ -272,6 +287,7 @@ void TDirectExcelWriter::ClearSheets() {
     FinishSheetLook();
     EndStreamedSheet();
     for (int i = FWorkbook->Count() - 1; i >= 0; --i) FWorkbook->Delete(i, 1);
+    FReplacedAt = -1;
     FSheet = nullptr;
     FSheetNames.clear();
 }
@@ -375,7 +391,7 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
         case ckExactNumber: {
             if (text.empty()) return;  // NULL: the cell stays empty
             double value;
-            if (ParseCellNumber(text, value, kind == ckExactNumber)) {
+            if (ParseCellNumber(text, value)) {
                 AddPending(column, false, value);
                 return;
             }
@@ -391,22 +407,21 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
             break;
     }
     if (text.empty()) return;
+    if (text.size() > kMaxCellText) [[unlikely]] {
+        WriteLongText(column, text);
+        return;
+    }
     std::size_t begin = AppendText(text);
     if (FLookSheet && FLook.FitColumns) MeasureText(column, begin);
     AddPending(column, true, 0, 0, begin);
 }
 
-std::size_t TDirectExcelWriter::AppendLongText(std::string_view text) {
-    std::string cut;
-    if (text.size() > 32767) {
-        cut = CutCellText(text);
-        text = cut;
-    }
-    std::size_t begin = FTextChars.Size;
-    if (FTextChars.Room - begin < text.size()) GrowText(text.size());
-    if (!text.empty()) std::memcpy(FTextChars.Data.get() + begin, text.data(), text.size());
-    FTextChars.Size = begin + text.size();
-    return begin;
+void TDirectExcelWriter::WriteLongText(int column, std::string_view text) {
+    std::string cut = CutCellText(text);
+    if (cut.size() < text.size()) CountCutText(column);
+    std::size_t begin = AppendText(cut);
+    if (FLookSheet && FLook.FitColumns) MeasureText(column, begin);
+    AddPending(column, true, 0, 0, begin);
 }
 
 void TDirectExcelWriter::GrowText(std::size_t more) {

@@ -61,6 +61,7 @@ private:
     struct TColumnLook {
         bool Date = false;      // date cells for this column
         bool ByFormat = false;  // read with Format (a text column with a column-map date format)
+        bool Boolean = false;   // boolean cells for the texts True and False
         std::string Format;
         bool HasNullIf = false;
         std::string NullIf;
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<TXLSDocument> FWorkbook;
     std::vector<std::string> FSheetNames;
     int FCurrentSheetIndex = -1;
+    int FReplacedAt = -1;  // where the sheet just deleted by DeleteSheetByName stood
     TXLSWorksheet* FSheet = nullptr;
     // Cells wait and go to the sheet a few rows at a time, in order (FlushCells); those
     // from FRowStart on belong to the row being written. They are kept as the sheet takes
@@ -95,8 +97,7 @@ private:
     [[gnu::noinline]] void WriteNativeOther(int column, const TNativeValue& value);
     // The number rule of both paths: integers of up to 15 significant digits (as for number
     // texts) and finite doubles (their shortest text reads back as the same double) become
-    // numbers in number columns; other values go as their text (exact decimals count their
-    // digits there).
+    // numbers in number columns; other values go as their text.
     bool NumberFits(int column, const TNativeValue& value) const {
         constexpr std::int64_t kLimit = 1000000000000000;  // 10^15
         if (value.Kind == TNativeValue::nvInteger) {
@@ -122,18 +123,20 @@ private:
         c.Number = number;
         c.Text = isText ? std::string_view(FTextChars.data() + textBegin, FTextChars.size() - textBegin) : std::string_view();
         c.Style = style;
+        c.IsBoolean = false;
     }
     void AddMeasured(int column, bool isText, double number, std::uint16_t style, std::size_t textBegin);
-    // Appends a cell's text (cut to what a cell holds); returns where it begins.
+    // Appends a cell's text (one that a cell holds); returns where it begins.
     std::size_t AppendText(std::string_view text) {
         std::size_t begin = FTextChars.Size;
-        if (text.size() > 32767 || FTextChars.Room - begin < text.size()) [[unlikely]]
-            return AppendLongText(text);
+        if (FTextChars.Room - begin < text.size()) [[unlikely]]
+            GrowText(text.size());
         if (!text.empty()) std::memcpy(FTextChars.Data.get() + begin, text.data(), text.size());
         FTextChars.Size = begin + text.size();
         return begin;
     }
-    std::size_t AppendLongText(std::string_view text);
+    // A text that may be longer than a cell holds: cut, counted, then written.
+    [[gnu::noinline]] void WriteLongText(int column, std::string_view text);
     void GrowText(std::size_t more);
     void FlushCells();
     void DropFlushed();

@@ -23,7 +23,6 @@
 namespace {
 constexpr size_t kMaxSheetName = 31;
 constexpr size_t kMaxBaseSheetName = 28;
-constexpr size_t kMaxCellText = 32767;
 constexpr int kXlsxRows = 1048576;
 constexpr int kXlsRows = 65536;
 
@@ -58,12 +57,6 @@ std::string CutUtf8(std::string_view text, size_t maxChars) {
     return std::string(text);
 }
 
-size_t Utf8Length(std::string_view text) {
-    size_t chars = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++chars;
-    return chars;
-}
 }  // namespace
 
 bool IsNumberCellType(TFieldType type) {
@@ -78,7 +71,7 @@ bool IsNumberCellType(TFieldType type) {
 
 bool IsExactDecimalType(TFieldType type) { return type == ftBCD || type == ftFMTBcd || type == ftCurrency; }
 
-bool ParseCellNumber(std::string_view text, double& value, bool exactDecimal) {
+bool ParseCellNumber(std::string_view text, double& value) {
     const char* p = text.data();
     const char* end = p + text.size();
     if (p == end) return false;
@@ -121,11 +114,13 @@ bool ParseCellNumber(std::string_view text, double& value, bool exactDecimal) {
         while (q < end && *q >= '0' && *q <= '9') ++q;
     }
     if (q != end) return false;
-    // A spreadsheet number keeps 15 significant digits: longer integers (keys, card and
-    // account numbers) and longer exact decimals would lose digits, so they stay text.
-    if (!hasExp) {
-        if (!hasPoint && intSignificant > 15) return false;
-        if (hasPoint && exactDecimal && firstNonZero >= 0 && lastNonZero - firstNonZero + 1 > 15) return false;
+    // Integers of more than 15 significant digits (keys, card and account numbers) stay
+    // text: a number cell would change their digits. A fraction is a quantity and becomes
+    // the nearest double whatever its digit count (avg(x), 1.0/3); a decimal whose
+    // fraction is all zeros is an integer.
+    if (!hasExp && intSignificant > 15) {
+        bool fraction = hasPoint && lastNonZero >= intDigits;
+        if (!fraction) return false;
     }
     auto r = std::from_chars(p, end, value);
     if (r.ec != std::errc() || r.ptr != end) return false;
@@ -418,6 +413,30 @@ void TExcelWriter::PrepareCellKinds() {
 }
 
 std::string CutCellText(std::string_view text) {
-    if (text.size() <= kMaxCellText || Utf8Length(text) <= kMaxCellText) return std::string(text);
-    return CutUtf8(text, kMaxCellText);
+    // UTF-16 units are never more than UTF-8 bytes.
+    if (text.size() <= kMaxCellText) return std::string(text);
+    size_t units = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;
+        size_t need = c >= 0xF0 ? 2 : 1;  // a four-byte character is a surrogate pair
+        if (units + need > kMaxCellText) return std::string(text.substr(0, i));
+        units += need;
+    }
+    return std::string(text);
+}
+
+void TExcelWriter::CountCutText(int column) {
+    auto c = static_cast<size_t>(column);
+    if (c >= FCutTexts.size()) FCutTexts.resize(c + 1, 0);
+    ++FCutTexts[c];
+}
+
+std::vector<std::pair<std::string, long long>> TExcelWriter::TakeCutTexts() {
+    std::vector<std::pair<std::string, long long>> cut;
+    const auto& names = FieldNames();
+    for (size_t c = 0; c < FCutTexts.size(); ++c)
+        if (FCutTexts[c]) cut.emplace_back(c < names.size() ? names[c] : "column " + std::to_string(c + 1), FCutTexts[c]);
+    FCutTexts.clear();
+    return cut;
 }

@@ -40,6 +40,7 @@ public:
         double Number;
         std::string_view Text;
         std::uint16_t Style = 0;  // cell format; 0 keeps the default
+        bool IsBoolean = false;   // not a text: a boolean cell, true when Number is not 0
     };
     void SetValues(const TCellValue* values, std::size_t count);
     // Further cell kinds, for readers and tests.

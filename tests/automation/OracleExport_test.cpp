@@ -83,10 +83,11 @@ TEST_F(OracleExport, TableAndQueryWithEveryKindOfValue) {
     auto rows = Dump(Dir.File("out/t.xlsx"))["Export"];
     ASSERT_EQ(rows.size(), 4u) << r.log;
     EXPECT_EQ(rows[0], "s:ID|s:BIG|s:HUGE|s:AMOUNT|s:PRECISE|s:RATIO|s:NAME|s:D|s:TS|s:R|s:NOTE");
-    // Integers up to 15 digits and decimals are numbers; longer ones keep every digit as
-    // text; dates and timestamps are text in the program's fixed forms; RAW is hex.
+    // Integers up to 15 digits and fractions of any length are numbers; longer integers
+    // keep every digit as text; dates and timestamps are text in the program's fixed
+    // forms; RAW is hex.
     EXPECT_EQ(rows[1], "n:1.0|s:123456789012345678|s:12345678901234567890123456789012345678|n:24.9|"
-                       "s:0.1234567890123456789|n:0.1|s:Zürich ∑ 東京|s:2024-03-05 09:15:00|"
+                       "n:0.12345678901234568|n:0.1|s:Zürich ∑ 東京|s:2024-03-05 09:15:00|"
                        "s:2024-03-05 09:15:00.25|s:00AB10FF|s:long text ✓");
     EXPECT_EQ(rows[2], "n:2.0|n:-42.0|n:7.0|n:-0.5|n:1234.5|n:2.5|s:plain|s:2024-12-31 23:59:59|"
                        "s:2024-12-31 23:59:59|-|-");

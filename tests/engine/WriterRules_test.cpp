@@ -35,13 +35,22 @@ TEST(WriterRules, NumbersAreParsedWithPointAndKeepTheirDigits) {
     }
 }
 
-TEST(WriterRules, ExactDecimalsKeepTheirDigits) {
+TEST(WriterRules, FractionsAreNumbersLongIntegersStayText) {
     double v;
-    EXPECT_TRUE(ParseCellNumber("12345.67", v, true));
-    EXPECT_TRUE(ParseCellNumber("0.000123456789012345", v, true));  // 15 significant digits
-    EXPECT_TRUE(ParseCellNumber("1.500000000000000000000", v, true));
-    EXPECT_FALSE(ParseCellNumber("1234567890.1234567", v, true));
-    EXPECT_TRUE(ParseCellNumber("1234567890.1234567", v, false));
+    EXPECT_TRUE(ParseCellNumber("12345.67", v));
+    EXPECT_TRUE(ParseCellNumber("0.000123456789012345", v));
+    EXPECT_TRUE(ParseCellNumber("1.500000000000000000000", v));
+    EXPECT_TRUE(ParseCellNumber("1234567890.1234567", v));
+    EXPECT_EQ(v, 1234567890.1234567);
+    EXPECT_TRUE(ParseCellNumber("0.33333333333333333333", v));
+    EXPECT_EQ(v, 1.0 / 3);
+    EXPECT_TRUE(ParseCellNumber("4115226300411522630.14444444444444444444", v));
+    EXPECT_EQ(v, 4115226300411522630.14444444444444444444);
+    EXPECT_TRUE(ParseCellNumber("999999999999999", v));  // 15 digits
+    // Integers past 15 digits keep their digits as text, also with a fraction of zeros.
+    EXPECT_FALSE(ParseCellNumber("1234567890123456", v));
+    EXPECT_FALSE(ParseCellNumber("-12345678901234567890", v));
+    EXPECT_FALSE(ParseCellNumber("12345678901234567890.000", v));
 }
 
 TEST(WriterRules, NumberCellsOnlyForNumericKinds) {
