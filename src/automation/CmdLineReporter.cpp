@@ -28,6 +28,7 @@ void TCmdLineReporter::Reset() {
     FTotalRows = 0;
     FFiles.clear();
     FNotDone.clear();
+    FCutTexts.clear();
 }
 
 void TCmdLineReporter::StartItem(const std::string& sourceName) { FItem = sourceName; }
@@ -55,6 +56,15 @@ void TCmdLineReporter::SetItemWritten(const std::string& file, const std::vector
     FFiles.emplace_back(file, sheets);
 }
 
+void TCmdLineReporter::SetItemCutTexts(const std::vector<std::pair<std::string, long long>>& cut) {
+    for (const auto& [column, cells] : cut) {
+        bool known = false;
+        for (auto& c : FCutTexts)
+            if (c.first == column) c.second += cells, known = true;
+        if (!known) FCutTexts.emplace_back(column, cells);
+    }
+}
+
 std::string TCmdLineReporter::Summary() const {
     std::string where;
     for (size_t i = 0; i < FFiles.size(); ++i) {
@@ -66,6 +76,15 @@ std::string TCmdLineReporter::Summary() const {
     std::string wrote = FFiles.empty() ? "wrote no file"
                         : FFiles.size() == 1 ? "wrote " + rows + " to " + where
                                              : "wrote " + rows + " to " + std::to_string(FFiles.size()) + " files: " + where;
+    if (!FCutTexts.empty()) {
+        long long total = 0;
+        std::string columns;
+        for (const auto& [column, cells] : FCutTexts) {
+            total += cells;
+            columns += (columns.empty() ? "" : ", ") + column + " " + GroupedNumber(cells);
+        }
+        wrote += "; " + GroupedNumber(total) + (total == 1 ? " text" : " texts") + " cut to 32767 characters (" + columns + ")";
+    }
     if (FNotDone.empty()) return wrote;
     std::string names;
     for (const auto& name : FNotDone)

@@ -25,6 +25,7 @@ public:
     void Notice(const std::string& text) override { PrintWarning(text); }
     void ItemFailed(const std::string& message) override;
     void SetItemWritten(const std::string& file, const std::vector<std::string>& sheets) override;
+    void SetItemCutTexts(const std::vector<std::pair<std::string, long long>>& cut) override;
 
     // The closing line, without the "sheetmere: " prefix: "wrote 3 rows to /a/b.xlsx [b]",
     // or "error: ..." when an item failed.
@@ -38,4 +39,5 @@ private:
     int FTotalRows = 0;
     std::vector<std::pair<std::string, std::vector<std::string>>> FFiles;  // file -> sheets
     std::vector<std::string> FNotDone;
+    std::vector<std::pair<std::string, long long>> FCutTexts;  // column -> cut cells
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Per-item reports of a session with several items (a second progress display).
 #include <string>
+#include <utility>
 #include <vector>
 
 class TBatchOutputer {
@@ -18,4 +19,6 @@ public:
     virtual void ItemFailed(const std::string& message) {}
     // Where the current item's rows went: the file's absolute path and the sheets written.
     virtual void SetItemWritten(const std::string& file, const std::vector<std::string>& sheets) {}
+    // Columns of the current item whose texts were cut to what a cell holds, with the count.
+    virtual void SetItemCutTexts(const std::vector<std::pair<std::string, long long>>& cut) {}
 };

@@ -107,6 +107,15 @@ void TConvertSessionExecutor::ReportWriterNotes(bool succeeded) {
         Report("Warning: " + warning);
         if (FBatchOutputer) FBatchOutputer->Notice(warning);
     }
+    // Texts longer than a cell holds were cut: say which columns lost text, and how often.
+    auto cut = writer->TakeCutTexts();
+    if (!cut.empty()) {
+        std::string list;
+        for (const auto& [column, cells] : cut)
+            list += (list.empty() ? "" : ", ") + column + " " + std::to_string(cells) + (cells == 1 ? " cell" : " cells");
+        Report("Texts cut to 32767 characters (UTF-16 units): " + list);
+        if (FBatchOutputer) FBatchOutputer->SetItemCutTexts(cut);
+    }
     // Rows past the rows-per-sheet limit went on to further sheets: say where.
     std::vector<std::string> sheets = writer->WrittenSheets();
     if (succeeded && sheets.size() > 1) {
