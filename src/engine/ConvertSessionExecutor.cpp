@@ -9,6 +9,7 @@
 #include "engine/BatchOutputer.h"
 #include "engine/ConvertOutputer.h"
 #include "engine/DataWriter.h"
+#include "engine/DirectExcelWriter.h"
 #include "engine/GridDataConverter.h"
 #include "platform/Folders.h"
 #include "session/ConvertSession.h"
@@ -108,7 +109,8 @@ void TConvertSessionExecutor::ReportWriterNotes(bool succeeded) {
         if (FBatchOutputer) FBatchOutputer->Notice(warning);
     }
     // Texts longer than a cell holds were cut: say which columns lost text, and how often.
-    auto cut = writer->TakeCutTexts();
+    auto* sheetWriter = dynamic_cast<TDirectExcelWriter*>(writer);
+    auto cut = sheetWriter ? sheetWriter->TakeCutTexts() : std::vector<std::pair<std::string, long long>>{};
     if (!cut.empty()) {
         std::string list;
         for (const auto& [column, cells] : cut)

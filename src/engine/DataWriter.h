@@ -3,7 +3,6 @@
 // what file targets share.
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/RttiUtil.h"
@@ -39,9 +38,6 @@ public:
     virtual std::vector<std::string> WrittenSheets() { return {}; }
     // Warnings gathered while working (a file open in another program); taking them clears them.
     virtual std::vector<std::string> TakeWarnings() { return {}; }
-    // Columns whose texts were cut to what a cell holds, with the number of cut cells, in
-    // column order; taking them clears them.
-    virtual std::vector<std::pair<std::string, long long>> TakeCutTexts() { return {}; }
     virtual bool CanInitBySourceTableStruct() { return true; }
     virtual void InitBySourceTableStruct(TTableStruct* sourceStruct) {}
     virtual bool NeedSourceSample() { return false; }

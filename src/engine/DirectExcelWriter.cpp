@@ -123,8 +123,9 @@ bool TDirectExcelWriter::WriteLookValue(int column, std::string_view text, TCell
         if (text.empty()) return true;
         bool truth = SameText(text, "True");
         if (!truth && !SameText(text, "False")) return false;  // stays the text it is
-        AddPending(column, false, truth ? 1 : 0);
-        FPending.data()[FPending.size() - 1].IsBoolean = true;
+        if (static_cast<std::uint32_t>(column) >= XLSX_MAX_COLS) throw Exception("Index out of range");
+        if (FLookSheet && FLook.FitColumns) Widen(column, truth ? 4 : 5);
+        FPendingBooleans.push_back({static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(FCurrentRow), truth});
         return true;
     }
     if (c.Date) {
@@ -418,10 +419,23 @@ void TDirectExcelWriter::WriteText(int column, std::string_view text) {
 
 void TDirectExcelWriter::WriteLongText(int column, std::string_view text) {
     std::string cut = CutCellText(text);
-    if (cut.size() < text.size()) CountCutText(column);
+    if (cut.size() < text.size()) {
+        auto c = static_cast<std::size_t>(column);
+        if (c >= FCutTexts.size()) FCutTexts.resize(c + 1, 0);
+        ++FCutTexts[c];
+    }
     std::size_t begin = AppendText(cut);
     if (FLookSheet && FLook.FitColumns) MeasureText(column, begin);
     AddPending(column, true, 0, 0, begin);
+}
+
+std::vector<std::pair<std::string, long long>> TDirectExcelWriter::TakeCutTexts() {
+    std::vector<std::pair<std::string, long long>> cut;
+    const auto& names = FieldNames();
+    for (std::size_t c = 0; c < FCutTexts.size(); ++c)
+        if (FCutTexts[c]) cut.emplace_back(c < names.size() ? names[c] : "column " + std::to_string(c + 1), FCutTexts[c]);
+    FCutTexts.clear();
+    return cut;
 }
 
 void TDirectExcelWriter::GrowText(std::size_t more) {
@@ -448,25 +462,36 @@ void TDirectExcelWriter::BeginRecord() {
 void TDirectExcelWriter::DiscardRow() {
     FPending.resize(FRowStart);
     FTextChars.resize(FRowTextStart);
+    FPendingBooleans.resize(FBooleansRowStart);
+}
+
+void TDirectExcelWriter::FlushBooleans() {
+    // After the row's other cells, so that those were appended in one go.
+    for (std::size_t i = 0; i < FBooleansRowStart; ++i)
+        FSheet->SetAsBoolean(FPendingBooleans[i].Col, FPendingBooleans[i].Row, FPendingBooleans[i].Value);
+    FPendingBooleans.erase(FPendingBooleans.begin(), FPendingBooleans.begin() + static_cast<std::ptrdiff_t>(FBooleansRowStart));
+    FBooleansRowStart = 0;
 }
 
 void TDirectExcelWriter::EndRow() {
     FRowStart = FPending.size();
     FRowTextStart = FTextChars.size();
+    FBooleansRowStart = FPendingBooleans.size();
     // Before the sheet changes (at its last row) everything goes.
     if (++FPendingRows >= kRowsPerFlush || FCurrentRow + 1 >= FRecordLimit) FlushCells();
 }
 
 void TDirectExcelWriter::FlushCells() {
     FPendingRows = 0;
-    if (FRowStart == 0) return;
+    if (FRowStart == 0 && FBooleansRowStart == 0) return;
     // Cells of an unfinished row stay pending; the others go, even when the sheet
     // refuses them (they are not offered twice).
     struct TDrop {
         TDirectExcelWriter& W;
         ~TDrop() { W.DropFlushed(); }
     } drop{*this};
-    FSheet->SetValues(FPending.data(), FRowStart);
+    if (FRowStart) FSheet->SetValues(FPending.data(), FRowStart);
+    if (FBooleansRowStart) [[unlikely]] FlushBooleans();
     if (FWorkbook->Streaming() && FSheet->Data().Cells.CellCount() >= kStreamCells)
         FWorkbook->StreamRows(*FSheet, std::max(FieldNames().size(), FSourceColumnNames.size()));
 }
@@ -502,8 +527,10 @@ void TDirectExcelWriter::DropWork() {
     // Nothing of it reaches the target; a file begun while filling goes with the workbook.
     FPending.clear();
     FTextChars.clear();
+    FPendingBooleans.clear();
     FRowStart = 0;
     FRowTextStart = 0;
+    FBooleansRowStart = 0;
     FPendingRows = 0;
     FWorkbook.reset();
     FSheet = nullptr;

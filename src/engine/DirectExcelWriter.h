@@ -37,6 +37,9 @@ public:
     void InitBySourceTableStruct(TTableStruct* sourceStruct) override;
 
     TXLSDocument* Workbook() const { return FWorkbook.get(); }
+    // Columns whose texts were cut to what a cell holds, with the number of cut cells, in
+    // column order; taking them clears them.
+    std::vector<std::pair<std::string, long long>> TakeCutTexts();
     // New .xlsx files are written while they fill (off: the whole workbook is built in
     // memory first, as for an existing file; the content is the same).
     bool StreamNewFiles = true;
@@ -123,7 +126,6 @@ private:
         c.Number = number;
         c.Text = isText ? std::string_view(FTextChars.data() + textBegin, FTextChars.size() - textBegin) : std::string_view();
         c.Style = style;
-        c.IsBoolean = false;
     }
     void AddMeasured(int column, bool isText, double number, std::uint16_t style, std::size_t textBegin);
     // Appends a cell's text (one that a cell holds); returns where it begins.
@@ -137,6 +139,17 @@ private:
     }
     // A text that may be longer than a cell holds: cut, counted, then written.
     [[gnu::noinline]] void WriteLongText(int column, std::string_view text);
+    static constexpr std::size_t kMaxCellText = 32767;  // UTF-16 units; UTF-8 bytes are never fewer
+    std::vector<long long> FCutTexts;                     // by column
+    // Boolean cells wait beside the others and go to the sheet after them (rare: only
+    // boolean columns with typed cells).
+    struct TPendingBoolean {
+        std::uint32_t Col, Row;
+        bool Value;
+    };
+    std::vector<TPendingBoolean> FPendingBooleans;
+    std::size_t FBooleansRowStart = 0;  // those from here on belong to the row being written
+    void FlushBooleans();
     void GrowText(std::size_t more);
     void FlushCells();
     void DropFlushed();

@@ -23,6 +23,7 @@
 namespace {
 constexpr size_t kMaxSheetName = 31;
 constexpr size_t kMaxBaseSheetName = 28;
+constexpr size_t kMaxCellText = 32767;  // UTF-16 units, as spreadsheets count a text
 constexpr int kXlsxRows = 1048576;
 constexpr int kXlsRows = 65536;
 
@@ -71,7 +72,7 @@ bool IsNumberCellType(TFieldType type) {
 
 bool IsExactDecimalType(TFieldType type) { return type == ftBCD || type == ftFMTBcd || type == ftCurrency; }
 
-bool ParseCellNumber(std::string_view text, double& value) {
+bool ParseCellNumber(std::string_view text, double& value, bool /*exactDecimal: the same rule*/) {
     const char* p = text.data();
     const char* end = p + text.size();
     if (p == end) return false;
@@ -424,19 +425,4 @@ std::string CutCellText(std::string_view text) {
         units += need;
     }
     return std::string(text);
-}
-
-void TExcelWriter::CountCutText(int column) {
-    auto c = static_cast<size_t>(column);
-    if (c >= FCutTexts.size()) FCutTexts.resize(c + 1, 0);
-    ++FCutTexts[c];
-}
-
-std::vector<std::pair<std::string, long long>> TExcelWriter::TakeCutTexts() {
-    std::vector<std::pair<std::string, long long>> cut;
-    const auto& names = FieldNames();
-    for (size_t c = 0; c < FCutTexts.size(); ++c)
-        if (FCutTexts[c]) cut.emplace_back(c < names.size() ? names[c] : "column " + std::to_string(c + 1), FCutTexts[c]);
-    FCutTexts.clear();
-    return cut;
 }

@@ -49,7 +49,6 @@ public:
     std::string WrittenFile() override;
     std::vector<std::string> WrittenSheets() override { return FWrittenSheets; }
     std::vector<std::string> TakeWarnings() override;
-    std::vector<std::pair<std::string, long long>> TakeCutTexts() override;
 
     void SetSheetName(const std::string& name);
     void SetRecordLimit(int limit) { FRecordLimit = limit; }
@@ -88,8 +87,6 @@ protected:
     std::string FollowOnName(int counter) const;
     void StartNextSheet();
     void PrepareCellKinds();
-    // A text of this column was cut to what a cell holds.
-    void CountCutText(int column);
     // Asked for every cell: inline.
     TCellKind CellKind(int column) const {
         if (!FHasFieldTypes) return ckText;
@@ -112,7 +109,6 @@ protected:
     std::map<std::string, int> FSourceScales;
     std::vector<std::string> FWrittenSheets;
     std::vector<std::string> FWarnings;
-    std::vector<long long> FCutTexts;  // by column
 };
 
 // The lock file a spreadsheet program keeps beside a file it has open (LibreOffice's
@@ -125,13 +121,10 @@ bool IsNumberCellType(TFieldType type);
 bool IsExactDecimalType(TFieldType type);
 // Parses a number written by the access layer ("." decimal separator, optional sign and
 // exponent). False for anything else and for integers with more than 15 significant
-// digits, which a spreadsheet number cannot hold exactly; a number with a fractional part
-// becomes the nearest double whatever its digit count.
-bool ParseCellNumber(std::string_view text, double& value);
-// The most a cell holds: 32767 UTF-16 units, the way spreadsheets count a text.
-constexpr std::size_t kMaxCellText = 32767;
-// Cuts a UTF-8 text to the 32767 UTF-16 units one cell holds, never inside a character
-// (a character beyond the basic plane takes two units and is kept whole or not at all).
+// digits (for exact decimals: any number with more), which a spreadsheet number cannot
+// hold exactly.
+bool ParseCellNumber(std::string_view text, double& value, bool exactDecimal = false);
+// Cuts a text to the 32767 characters one cell holds.
 std::string CutCellText(std::string_view text);
 // Keeps the characters a spreadsheet accepts in a sheet name.
 std::string CleanSheetName(const std::string& name);

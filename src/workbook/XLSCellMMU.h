@@ -56,6 +56,20 @@ struct TXLSCellMeta {
     std::string DateText;
 };
 
+// Rounds a number the way the store keeps it: to 12 decimals, halves to even,
+// except values whose integer part is 0 and which are below 1e-8 (zero, all of
+// (-1, 0] and tiny positive values), which stay unchanged. Inline: every number
+// cell passes here.
+inline double XLSRoundNumber(double value) {
+    if (!std::isfinite(value)) return value;
+    double ip = std::trunc(value);
+    if (ip == 0 && value < 1e-8) return value;
+    double fp = value - ip;  // exact
+    if (fp == 0) return value;
+    // nearbyint rounds halves to the even neighbour in the default rounding mode.
+    return ip + std::nearbyint(fp * 1e12) / 1e12;
+}
+
 class TXLSCellMMU {
 public:
     static constexpr std::uint32_t kRowsPerBlock = 64;
@@ -65,7 +79,7 @@ public:
     TXLSCellMMU(const TXLSCellMMU&) = delete;
     TXLSCellMMU& operator=(const TXLSCellMMU&) = delete;
 
-    // Stores a cell (a number is kept exactly, in the smallest encoding that holds it). An existing cell at
+    // Stores a cell (a number is rounded and encoded here). An existing cell at
     // the place is replaced; when the new cell's style is 0 it keeps the old
     // style. When old is given it receives the replaced cell and the result is
     // true when there was one (so the caller can release a shared string).

@@ -46,6 +46,8 @@ std::size_t XLSIntText(std::int64_t value, char* out) {
     return static_cast<std::size_t>(r.ptr - out);
 }
 
+// The shortest digits that read back as the same double (at most 17 significant digits):
+// a file must not change a value.
 std::size_t XLSNumberText(double value, char* out) {
     if (!std::isfinite(value)) {
         // The model refuses these; a read file could still carry one.

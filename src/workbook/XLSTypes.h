@@ -89,10 +89,9 @@ std::string XLSColumnName(std::uint32_t col);
 std::string XLSCellRef(std::uint32_t col, std::uint32_t row);
 
 // Text of a number as the workbook files and GetAsString show it: "." as
-// decimal separator, no grouping, the shortest digits that read back as the
-// same double (at most 17 significant digits; a file must not change a value);
-// plain notation for decimal exponents -4..14, else mantissa "E" exponent
-// (1E15, 1.5E-7). Writes at most 32 bytes to out, returns the length.
+// decimal separator, no grouping, at most 15 significant digits, no trailing
+// zeros; plain notation for decimal exponents -4..14, else mantissa "E"
+// exponent (1E15, 1.5E-7). Writes at most 32 bytes to out, returns the length.
 std::size_t XLSNumberText(double value, char* out);
 std::string XLSNumberText(double value);
 // Decimal text of an integer; returns the length (at most 20 bytes).

@@ -196,12 +196,12 @@ void TXLSWorksheet::SetValues(const TCellValue* values, std::size_t count) {
                 cell.SST = slot[n++];
                 cell.Number = 0;
             } else {
-                cell.Type = v.IsBoolean ? TXLSCellType::Boolean : TXLSCellType::Number;
-                cell.Number = v.IsBoolean ? 0 : v.Number;
+                cell.Type = TXLSCellType::Number;
+                cell.Number = v.Number;
                 cell.SST = 0;
             }
             cell.Style = v.Style;
-            cell.Value = v.IsBoolean && v.Number != 0;
+            cell.Value = 0;
         }
         if (styled || !FData.Cells.AppendRow(row, cells, end - k)) {
             for (std::size_t j = k; j < end; ++j) {

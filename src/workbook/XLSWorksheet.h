@@ -28,7 +28,7 @@ public:
     int Index() const { return FIndex; }
 
     // The row writer's cell operations. A string goes to the shared-string
-    // table; a number is kept exactly, in its smallest exact
+    // table; a number is rounded to 12 decimals and kept in its smallest exact
     // encoding (non-finite numbers are refused with an exception).
     void SetAsString(std::uint32_t col, std::uint32_t row, std::string_view text);
     void SetAsFloat(std::uint32_t col, std::uint32_t row, double value);
@@ -40,7 +40,6 @@ public:
         double Number;
         std::string_view Text;
         std::uint16_t Style = 0;  // cell format; 0 keeps the default
-        bool IsBoolean = false;   // not a text: a boolean cell, true when Number is not 0
     };
     void SetValues(const TCellValue* values, std::size_t count);
     // Further cell kinds, for readers and tests.

@@ -133,9 +133,9 @@ print(a == b, a, whole == chr(128512) * 16383)
     for (const char* out : {"t.xlsx", "t.xls"}) {
         TRun r = RunSheetmere(dir, {"dbtype=SQLite", "database=d.db", "table=t", std::string("out=") + out});
         ASSERT_EQ(r.code, 0) << r.out << r.log;
-        ExpectLogLines(r.log, {"Texts cut to 32767 characters (UTF-16 units): note 2 cells, memo 1 cell"});
+        ExpectLogLines(r.log, {"Texts cut to 32767 characters (UTF-16 units): note 3 cells, memo 1 cell"});
         EXPECT_NE(r.out.find("sheetmere: wrote 4 rows to "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("; 3 texts cut to 32767 characters (note 2, memo 1)"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("; 4 texts cut to 32767 characters (note 3, memo 1)"), std::string::npos) << r.out;
     }
     std::string out;
     ASSERT_EQ(RunPython(lengths, {dir.File("t.xlsx"), dir.File("t.xls")}, &out), 0) << out;

@@ -47,10 +47,11 @@ TEST(SheetLook, BoldFrozenFilteredFittedOnEverySheetWritten) {
     WriteRows(w, {{"1", "2.5", "short"}, {"22", "12345.125", std::string(200, 'x')}, {"3", "-1", "ñandú"}});
     std::string out;
     ASSERT_EQ(RunPython(kLookScript, {dir.File("look.xlsx")}, &out), 0) << out;
-    // Widths: header or longest value + room, capped at 60 for the 200-character text.
+    // Widths: header or longest value + room, capped at 60 for the 200-character text (the
+    // file holds the exact double of the bold header's width, which rounds up here).
     EXPECT_EQ(out,
-              "Orders True False A2 A1:C3 5.8 12.5 60.0\n"
-              "Orders_2 True False A2 A1:C2 5.8 10.2 8.1\n");
+              "Orders True False A2 A1:C3 5.9 12.5 60.0\n"
+              "Orders_2 True False A2 A1:C2 5.9 10.2 8.1\n");
 
     // Nothing of the kind without the options.
     TDirectExcelWriter plain;
