@@ -115,7 +115,7 @@ TEST(Export, FollowOnSheetsRowRangesAndReplace) {
     ASSERT_EQ(r.code, 0) << r.out << r.log;
     r = RunSheetmere(dir, {"session=range.uld"});
     ASSERT_EQ(r.code, 0) << r.out << r.log;
-    EXPECT_EQ(SheetOrder(dir.File("range.xlsx")), (std::vector<std::string>{"other", "t"}));
+    EXPECT_EQ(SheetOrder(dir.File("range.xlsx")), (std::vector<std::string>{"t", "other"}));  // where it stood
     std::string cont = TableKeys("t", "range.xlsx") + "LoadRowsType=Part\r\nSkipRows=6\r\nLoadRows=5\r\n";
     cont.replace(cont.find("SaveType=Replace"), 16, "SaveType=");
     WriteFile(dir.File("cont.uld"), Session(cont, SqliteSourceDb("d.db")));
