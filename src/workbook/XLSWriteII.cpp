@@ -206,15 +206,6 @@ void TXLSWriteII::WriteSST(std::string& out, const TXc12DataSST& sst) {
                 continue;
             }
             std::size_t n = std::min(room, bytes.size() - pos);
-            // A surrogate pair stays in one record: readers decode each record's part on its own.
-            if (wide && n < bytes.size() - pos && n >= 2 &&
-                (static_cast<unsigned char>(bytes[pos + n - 1]) & 0xFC) == 0xD8)
-                n -= 2;
-            if (n == 0) {
-                rec.Continue();
-                rec.Append8(1);
-                continue;
-            }
             rec.Append(bytes.data() + pos, n);
             pos += n;
         }
