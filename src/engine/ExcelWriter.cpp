@@ -226,7 +226,7 @@ void TExcelWriter::EndRun() {
 }
 
 void TExcelWriter::HoldTarget() {
-    std::string file = TAtomicFile::ResolveTarget(FTargetPath);
+    std::string file = TAtomicFile::CheckTarget(FTargetPath);
     TTargetHold& hold = RunTargets()[file];
     if (hold.Lock) return;
     std::string folder = ExtractFilePath(file);
@@ -274,6 +274,7 @@ void TExcelWriter::BeforeWork() {
     std::string ext = LowerExt(FTargetPath);
     if (ext != ".xlsx" && ext != ".xlsm" && ext != ".xls")
         throw Exception("Cannot write " + WrittenFile() + ": the supported workbook extensions are .xlsx, .xlsm and .xls");
+    TAtomicFile::CheckTarget(FTargetPath);  // a pipe, a read-only file, another user's link: before any work
     // An empty or damaged package would otherwise be taken for the older binary format.
     const bool pathTest = IsPathTestFile(FTargetPath);
     if (ext != ".xls" && FileExists(FTargetPath) && !pathTest && !TZipReader::HasZipSignature(FTargetPath))

@@ -52,11 +52,28 @@ int SyncAndClose(int fd) {
     return err;
 }
 
-std::string TAtomicFile::ResolveTarget(const std::string& target) {
+// A link in a sticky folder that others may write to (/tmp) is followed only when it is the
+// user's own or the folder owner's, as the kernel's fs.protected_symlinks rule has it: the
+// links are resolved here, where that rule would not apply by itself.
+static void CheckLinkMayBeFollowed(const std::string& link, const struct stat& linkStat) {
+    std::string folder = ExtractFilePath(link);
+    struct stat fst;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &fst) != 0) return;
+    if (!(fst.st_mode & S_ISVTX) || !(fst.st_mode & S_IWOTH)) return;
+    if (linkStat.st_uid == ::geteuid() || linkStat.st_uid == fst.st_uid) return;
+    throw EInOutError("Refusing to follow the symbolic link \"" + link +
+                          "\": it belongs to another user and lies in a folder that everyone may write to",
+                      EACCES);
+}
+
+std::string TAtomicFile::ResolveTarget(const std::string& target, bool* crossesForeignLink) {
     std::string path = target;
+    if (crossesForeignLink) *crossesForeignLink = false;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        CheckLinkMayBeFollowed(path, st);
+        if (crossesForeignLink && st.st_uid != ::geteuid()) *crossesForeignLink = true;
         std::string link(PATH_MAX, '\0');
         ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
         if (n < 0) return path;
@@ -66,14 +83,39 @@ std::string TAtomicFile::ResolveTarget(const std::string& target) {
     throw EInOutError("Too many levels of symbolic links in \"" + target + "\"", ELOOP);
 }
 
-TAtomicFile::TAtomicFile(const std::string& target, unsigned newMode) : FTargetPath(ResolveTarget(target)) {
+std::string TAtomicFile::CheckTarget(const std::string& target) {
+    bool foreign = false;
+    std::string file = ResolveTarget(target, &foreign);
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) {
+        std::string folder = ExtractFilePath(file);
+        // Folders are made only on the user's own side of every link.
+        if (foreign && !folder.empty() && ::access(folder.c_str(), F_OK) != 0)
+            throw EInOutError("The folder \"" + folder + "\" of \"" + target +
+                                  "\" does not exist; it is not created beyond a symbolic link of another user",
+                              ENOENT);
+        return file;
+    }
+    if (S_ISCHR(st.st_mode)) return file;  // /dev/null, /dev/stdout: written in place
+    const char* kind = S_ISFIFO(st.st_mode)  ? "a named pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                                              : nullptr;
+    if (kind) throw EInOutError("\"" + target + "\" is " + kind + ", not a file", EINVAL);
+    // Root may write anything; like cp and editors it still leaves a file without write bits alone.
+    bool readOnly = ::geteuid() == 0 ? (st.st_mode & 0222) == 0 : ::access(file.c_str(), W_OK) != 0;
+    if (readOnly) throw EInOutError("\"" + target + "\" is read-only", EACCES);
+    return file;
+}
+
+TAtomicFile::TAtomicFile(const std::string& target, unsigned newMode) : FTargetPath(CheckTarget(target)) {
     mode_t mode = static_cast<mode_t>(newMode & 07777) & ~CurrentUmask();
     struct stat st;
     if (::stat(FTargetPath.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
         if (!S_ISREG(st.st_mode)) {
-            // A device, a pipe or a folder is not replaced by a file: it is written as it is
-            // (and a folder refuses that with its own error).
+            // A character device is not replaced by a file: it is written as it is.
             FFd = ::open(FTargetPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (FFd < 0) Fail("Cannot create file", FTargetPath, errno);
             return;

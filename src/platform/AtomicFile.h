@@ -6,8 +6,8 @@
 
 class TAtomicFile {
 public:
-    // Creates the temporary file beside the target. A target that is a symbolic link is
-    // replaced where the link points. The new file gets the old one's permission bits, or
+    // Creates the temporary file beside the target (after CheckTarget). A target that is a
+    // symbolic link is replaced where the link points. The new file gets the old one's permission bits, or
     // newMode less the umask when there is no old one. A target that is no regular file (a
     // device such as /dev/null) is written in place. Raises EInOutError when the file
     // cannot be made.
@@ -25,8 +25,16 @@ public:
     // Syncs, closes and renames over the target, then syncs the folder.
     void Commit();
 
-    // The file the name stands for: where a symbolic link (or a chain of them) points.
-    static std::string ResolveTarget(const std::string& target);
+    // The file the name stands for: where a symbolic link (or a chain of them) points. A link
+    // in a sticky folder others may write to is followed only when it is the user's or the
+    // folder owner's (else EInOutError naming the link); crossesForeignLink tells whether a
+    // link of another user was followed.
+    static std::string ResolveTarget(const std::string& target, bool* crossesForeignLink = nullptr);
+    // ResolveTarget, then refuses with EInOutError what must not be written: a named pipe, a
+    // socket, a folder or a block device ("... is a socket, not a file"), a file the user may
+    // not write ("... is read-only"; for root: one without any write bit), and a missing
+    // folder beyond another user's link. Returns the resolved file.
+    static std::string CheckTarget(const std::string& target);
     // Copies a file whole in the same way: to holds either its old content or all of from.
     // Raises EInOutError (a full disk, say) with to unchanged.
     static void Copy(const std::string& from, const std::string& to);
