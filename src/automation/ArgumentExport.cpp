@@ -17,6 +17,7 @@
 #include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
 #include "db/NameValueList.h"
+#include "platform/ExitCleanup.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
 #include "session/ConvertSession.h"
@@ -46,19 +47,21 @@ void MakeFilesAbsolute(TDBLogonOption* option, const TCmdLineProcessor& processo
             option->SetFieldValue(field.Name, processor.AbsoluteArgumentPath(option->GetFieldValue(field.Name)));
 }
 
-// A private folder for a file that lives only while the session is read from it.
+// A private folder for a file that lives only while the session is read from it; a signal
+// that ends the run removes both, and a later run removes them after a kill -9.
 class TPrivateTempFile {
 public:
     explicit TPrivateTempFile(const std::string& name) {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sheetmere-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw Exception("Cannot create a temporary folder in " + pattern);
-        FFolder = pattern;
+        RemoveStaleTempFolders("sheetmere");
+        FFolder = MakePrivateTempFolder("sheetmere");
         Path = FFolder + "/" + name;
+        TExitCleanup::Add(Path);
     }
     ~TPrivateTempFile() {
         std::error_code ec;
         std::filesystem::remove_all(FFolder, ec);
+        TExitCleanup::Remove(Path);
+        TExitCleanup::Remove(FFolder);
     }
     std::string Path;
 

@@ -1,5 +1,8 @@
 #include "main/Sheetmere.h"
 
+#include <sys/prctl.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -9,6 +12,7 @@
 #include "app/Logger.h"
 #include "app/Settings.h"
 #include "automation/CmdLineArguments.h"
+#include "platform/ExitCleanup.h"
 #include "platform/Folders.h"
 #include "platform/System.h"
 #include "session/ConvertSessionObjectFactory.h"
@@ -44,6 +48,35 @@ std::unique_ptr<TSheetmere> TSheetmere::Create(int argc, char** argv) {
 }
 
 namespace {
+// Whether an argument's name (before "=", without leading dashes) names a password.
+bool IsPasswordName(std::string name) {
+    while (!name.empty() && name[0] == '-') name.erase(0, 1);
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string tail = "_password";
+    return name == "password" ||
+           (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0);
+}
+
+// Overwrites the values of password arguments in the process's own argument memory, which
+// ps and /proc/<pid>/cmdline show, as database clients do; true when there was one.
+bool HidePasswordArguments(int argc, char** argv) {
+    bool found = false;
+    for (int i = 1; i < argc; ++i) {
+        char* arg = argv[i];
+        char* eq = std::strchr(arg, '=');
+        char* value = nullptr;
+        if (eq && IsPasswordName(std::string(arg, eq))) {
+            value = eq + 1;
+        } else if (!eq && arg[0] == '-' && IsPasswordName(arg) && i + 1 < argc) {
+            value = argv[++i];  // --password VALUE
+        }
+        if (!value) continue;
+        found = true;
+        for (; *value; ++value) *value = 'x';
+    }
+    return found;
+}
+
 // Where to read on: the manual page, and the help pages of this installation or build.
 std::string MoreHelpText() {
     std::string text = "\nMore: man sheetmere";
@@ -72,6 +105,12 @@ std::string UsageText() {
 int RunSheetmere(int argc, char** argv) {
     std::vector<std::string> given;
     for (int i = 1; i < argc; ++i) given.emplace_back(argv[i]);
+    // A password is not left for ps to show, and a process holding one (from the arguments or
+    // deciphered from a session file) may not be dumped to a core or read by a debugger.
+    HidePasswordArguments(argc, argv);
+    if (argc > 1) ::prctl(PR_SET_DUMPABLE, 0);
+    // A run ended by SIGTERM, SIGINT or SIGHUP removes what it was writing and exits 128 + signal.
+    TExitCleanup::InstallSignalHandlers();
     // One reader for every argument: GNU forms become name=value, unknown names are named.
     TParsedArguments parsed = ParseArguments(given);
     if (parsed.Help) {

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "base/Exception.h"
+#include "platform/ExitCleanup.h"
 #include "platform/Folders.h"
 #include "platform/WorkPulse.h"
 
@@ -129,13 +130,16 @@ TAtomicFile::TAtomicFile(const std::string& target, unsigned newMode) : FTargetP
         if (FFd < 0 && errno != EEXIST) Fail("Cannot create file", FTargetPath, errno);
     }
     if (FFd < 0) Fail("Cannot create file", FTargetPath, EEXIST);
+    TExitCleanup::Add(FTempPath);
     // Created owner-only; the final bits are set before anyone can see the file by its name.
     ::fchmod(FFd, mode);
 }
 
 TAtomicFile::~TAtomicFile() {
     if (FFd >= 0) ::close(FFd);
-    if (!FTempPath.empty()) ::unlink(FTempPath.c_str());
+    if (FTempPath.empty()) return;
+    ::unlink(FTempPath.c_str());
+    TExitCleanup::Remove(FTempPath);
 }
 
 void TAtomicFile::Write(const void* data, size_t size) {
@@ -160,6 +164,7 @@ void TAtomicFile::Commit() {
     }
     if (int err = SyncAndClose(fd)) Fail("Cannot write", FTargetPath, err);
     if (::rename(FTempPath.c_str(), FTargetPath.c_str()) != 0) Fail("Cannot replace", FTargetPath, errno);
+    TExitCleanup::Remove(FTempPath);
     FTempPath.clear();
     SyncFolder(FTargetPath);
 }

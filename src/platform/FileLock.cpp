@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/Exception.h"
+#include "platform/ExitCleanup.h"
 
 namespace {
 long ReadPid(int fd) {
@@ -51,6 +52,7 @@ std::unique_ptr<TFileLock> TFileLock::Acquire(const std::string& lockFile, doubl
                 if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
                     // The pid is only for the other run's message.
                 }
+                TExitCleanup::Add(lockFile);
                 return std::unique_ptr<TFileLock>(new TFileLock(lockFile, fd));
             }
             ::close(fd);
@@ -71,5 +73,6 @@ std::unique_ptr<TFileLock> TFileLock::Acquire(const std::string& lockFile, doubl
 TFileLock::~TFileLock() {
     // Removed while still locked, so no other run can lock the old file after this.
     ::unlink(FPath.c_str());
+    TExitCleanup::Remove(FPath);
     ::close(FFd);
 }
