@@ -42,7 +42,7 @@ std::mutex& AppendLock() {
 
 void AppendLogLine(const std::string& fileName, const std::string& text) {
     std::lock_guard<std::mutex> lock(AppendLock());
-    FILE* f = OpenFileOwnerOnly(fileName, true);
+    FILE* f = OpenPrivateLog(fileName);
     if (!f) throw EInOutError("Cannot open log file \"" + fileName + "\": " + std::strerror(errno), errno);
     std::string line = "[" + FormatLogTime() + "] " + text + "\r\n";
     size_t written = std::fwrite(line.data(), 1, line.size(), f);

@@ -40,13 +40,19 @@ bool TCmdLineProcessor::ParseArguments() {
     if (FLogAppender) FLogger->RemoveAppender(FLogAppender.get());
     if (!FLogFileName.empty()) {
         // A log that cannot be written would lose the whole record of the run: say so now.
-        FILE* f = OpenFileOwnerOnly(FLogFileName, true);
-        if (!f) {
-            PrintError("cannot write the log file " + FLogFileName + ": " + std::strerror(errno));
+        std::string error;
+        try {
+            FILE* f = OpenPrivateLog(FLogFileName);
+            if (f) std::fclose(f);
+            else error = "cannot write the log file " + FLogFileName + ": " + std::strerror(errno);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!error.empty()) {
+            PrintError(error);
             NoteFailure();
             return false;
         }
-        std::fclose(f);
     }
     FLogAppender = std::make_unique<TFileLogAppender>(FLogFileName);
     FLogAppender->SetInfoLevel();

@@ -14,6 +14,7 @@
 #include "db/DBLogonOption.h"
 #include "db/DBObjectFactory.h"
 #include "db/NameValueList.h"
+#include "db/SqlRunText.h"
 #include "db/UniSqlExecutor.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -316,7 +317,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
         TUniSqlExecutor executor(factory->Connection());
         std::string text;
         if (!ReadWholeFile(SqlFile, text)) throw Exception("Cannot open \"" + SqlFile + "\"");
-        FLogger->Info(text);
+        FLogger->Info(MaskStringLiterals(text));  // a script may set passwords
         executor.Execute(text);
         NoteSuccess();
         if (!Quiet()) std::fprintf(stderr, "sheetmere: ran %s\n", SqlFile.c_str());

@@ -1,5 +1,7 @@
 #include "db/SqlRunText.h"
 
+#include <cctype>
+
 #include "base/StrUtil.h"
 
 namespace {
@@ -24,4 +26,67 @@ bool IsCountFailure(const std::string& message) {
 
 bool IsInvalidExpression(const std::string& message) {
     return Trim(message) == "Invalid expression";
+}
+
+namespace {
+// The dollar-quote tag starting at i ("$$", "$body$"), or "" when there is none.
+std::string DollarTag(const std::string& sql, size_t i) {
+    size_t j = i + 1;
+    while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_')) ++j;
+    if (j < sql.size() && sql[j] == '$' && !(j > i + 1 && std::isdigit(static_cast<unsigned char>(sql[i + 1]))))
+        return sql.substr(i, j - i + 1);
+    return "";
+}
+}  // namespace
+
+std::string MaskStringLiterals(const std::string& sql) {
+    std::string out;
+    out.reserve(sql.size());
+    size_t i = 0;
+    const size_t n = sql.size();
+    while (i < n) {
+        char c = sql[i];
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {  // comment to the line's end
+            size_t end = sql.find('\n', i);
+            end = end == std::string::npos ? n : end;
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            size_t end = sql.find("*/", i + 2);
+            end = end == std::string::npos ? n : end + 2;
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '"') {  // a quoted name, "" inside it
+            size_t end = i + 1;
+            while (end < n && !(sql[end] == '"' && (end + 1 >= n || sql[end + 1] != '"'))) end += sql[end] == '"' ? 2 : 1;
+            end = end < n ? end + 1 : n;
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '\'') {  // '' and, in E'' texts, \' stay inside
+            bool escapes = i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e');
+            size_t end = i + 1;
+            while (end < n) {
+                if (escapes && sql[end] == '\\') {
+                    end += 2;
+                } else if (sql[end] == '\'') {
+                    if (end + 1 < n && sql[end + 1] == '\'') end += 2;
+                    else break;
+                } else {
+                    ++end;
+                }
+            }
+            out += "'***'";
+            i = end < n ? end + 1 : n;
+        } else if (c == '$' && !DollarTag(sql, i).empty() &&
+                   (i == 0 || !(std::isalnum(static_cast<unsigned char>(sql[i - 1])) || sql[i - 1] == '_'))) {
+            std::string tag = DollarTag(sql, i);
+            size_t end = sql.find(tag, i + tag.size());
+            out += tag + "***" + tag;
+            i = end == std::string::npos ? n : end + tag.size();
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
 }

@@ -12,3 +12,7 @@ bool CountingRefused(const std::string& text);
 bool IsCountFailure(const std::string& message);
 // The message after which an open is tried once more.
 bool IsInvalidExpression(const std::string& message);
+// The text as a log may keep it: the content of every string literal ('...', E'...' and
+// dollar-quoted $tag$...$tag$) becomes "***", so a password set by a script is not logged.
+// Comments and quoted names are kept as they are.
+std::string MaskStringLiterals(const std::string& sql);

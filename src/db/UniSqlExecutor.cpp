@@ -3,10 +3,11 @@
 
 #include "app/Logger.h"
 #include "db/UniConnection.h"
+#include "db/SqlRunText.h"
 #include "db/UniScript.h"
 
 bool TUniSqlExecutor::Execute(const std::string& sql) {
-    GlobalLog().Debug(sql);
+    GlobalLog().Debug(MaskStringLiterals(sql));
     TUniScript script(FConnection);
     script.SQL = sql;
     script.OracleBlocks = FConnection && FConnection->ProviderName == "Oracle";

@@ -97,6 +97,11 @@ void TConvertSessionExecutor::ReportItemResult(const std::string& word) {
     if (word != "Failed") FBatchOutputer->SetItemRows(FConverter->Status().Processed);
     FBatchOutputer->SetItemTarget(FSession->CurrentDestName());
     TDataWriter* writer = FConverter->Writer();
+    if (word != "Failed" && FConverter->Skipped()) {
+        FBatchOutputer->Notice(FSession->CurrentSourceName() +
+                               ": the source has no rows and NotCreateEmptyExportFile=1: nothing was written for it");
+        return;
+    }
     if (word != "Failed" && writer && !writer->WrittenFile().empty())
         FBatchOutputer->SetItemWritten(writer->WrittenFile(), writer->WrittenSheets());
 }

@@ -14,7 +14,8 @@ bool TIterativeConverter::Execute() {
     try {
         FBeforeRows = true;
         Init();
-        if (!SkipConvert()) {
+        FSkipped = SkipConvert();
+        if (!FSkipped) {
             StartConvert();
             if (FStopRequested) throw EConvertStopped();
             FBeforeRows = false;

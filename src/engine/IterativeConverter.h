@@ -39,6 +39,8 @@ public:
     bool Execute();
     void Stop() { FStopRequested = true; }
     bool IsStopped() const { return FStopRequested; }
+    // The item wrote nothing by choice (an empty source with NotCreateEmptyExportFile).
+    bool Skipped() const { return FSkipped; }
 
     TConvertStatus& Status() { return *FStatus; }
     const std::string& StepName() const { return FStepName; }
@@ -64,6 +66,7 @@ protected:
     void PumpMessages();
 
     bool FStopRequested = false;
+    bool FSkipped = false;
     int FErrorLimit = 0;
     std::unique_ptr<TConvertStatus> FStatus;
     int FLoggedErrors = 0;

@@ -156,6 +156,29 @@ std::FILE* OpenFileOwnerOnly(const std::string& path, bool append) {
     return f;
 }
 
+std::FILE* OpenPrivateLog(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+        if (st.st_uid == ::geteuid()) {
+            ::fchmod(fd, 0600);
+        } else if (st.st_mode & 044) {
+            ::close(fd);
+            throw EInOutError("The log file \"" + path +
+                                  "\" belongs to another user and others may read it; no log is written there",
+                              EACCES);
+        }
+    }
+    std::FILE* f = ::fdopen(fd, "ab");
+    if (!f) {
+        int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
 void WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode, bool forceMode) {
     // An existing file keeps its permissions unless the caller forces them (files holding secrets).
     struct stat st;

@@ -37,4 +37,9 @@ void WriteFileAtomic(const std::string& path, const std::string& content, unsign
 // fopen for writing ("wb", or "ab" when append) that creates a missing file owner-only
 // (logs, bad-row files); an existing file keeps its permissions. nullptr and errno on failure.
 std::FILE* OpenFileOwnerOnly(const std::string& path, bool append);
+// Opens a log for appending and keeps it private: created 0600, made 0600 when it is the
+// user's own file and others may read it; a file of another user that others may read is
+// refused (EInOutError saying so), since the log may hold what a script did. Devices are
+// left as they are. nullptr and errno when it cannot be opened.
+std::FILE* OpenPrivateLog(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& content);

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "base/Exception.h"
 #include "platform/Folders.h"
 #include "platform/LegacyText.h"
 #include "base/StrUtil.h"
@@ -231,6 +232,10 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    for (const std::string* part : {&section, &key, &value})
+        if (part->find_first_of("\r\n") != std::string::npos)
+            throw Exception("The value of " + key + " in [" + section + "] holds a line break, which " +
+                            ExtractFileName(FFileName) + " cannot hold; nothing was written");
     Load();
     auto& lines = FData->lines;
     std::string text = key + "=" + value;

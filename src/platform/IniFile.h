@@ -29,6 +29,8 @@ public:
     std::vector<std::string> ReadSections() const;
     std::vector<std::string> ReadSection(const std::string& section) const;  // key names
 
+    // A line break in the section, the key or the value would start a line of its own (a
+    // forged key): refused with an Exception naming the key, the file unchanged.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value);  // "1"/"0"

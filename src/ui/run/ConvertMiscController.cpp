@@ -13,9 +13,12 @@
 #include "ui/UiUtil.h"
 
 std::string CheckLogFile(const std::string& fileName) {
-    std::FILE* f = OpenFileOwnerOnly(fileName, true);
-    if (!f) return std::strerror(errno);
-    if (std::fclose(f) != 0) return std::strerror(errno);
+    try {
+        std::FILE* f = OpenPrivateLog(fileName);
+        if (!f || std::fclose(f) != 0) return std::strerror(errno);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
     return "";
 }
 
