@@ -111,6 +111,10 @@ void TDBConvertCmdLineProcessor::RunArgumentExport() {
     std::string sheet = Value("sheet");
     if (sheet.empty()) sheet = isTable ? table : "Query";
     std::string ext = isTable ? ".uld" : ".ulq";
+    // A line break would begin a key of its own in the session below (a forged SaveType=).
+    for (const char* name : {"schema", "table", "out", "sheet"})
+        if (Value(name).find_first_of("\r\n") != std::string::npos)
+            return fail(std::string(name) + "= holds a line break, which a session file cannot hold");
 
     // The session exactly as a hand-written file would hold it.
     std::string text = "[Unload]\r\n";

@@ -58,21 +58,28 @@ TEST(LineBreaks, HostileValuesThroughSessionRegistryAndScript) {
         batch.ProgramPath = dir.File("args.sh");
         batch.Write();
         std::string out;
-        ASSERT_EQ(Run("cd " + ShellQuote(dir.Path()) + " && sh " + ShellQuote(batch.BatchFile), &out), 0);
+        ASSERT_EQ(testsupport::Run("cd " + ShellQuote(dir.Path()) + " && sh " + ShellQuote(batch.BatchFile), &out), 0);
         EXPECT_EQ(out, std::string("session=") + folder + "/s.uld" + '\0' + "logfile=" + value + '\0');
         EXPECT_FALSE(FileExists(dir.File("pwned")));
     }
     unsetenv("XDG_CONFIG_HOME");
 }
 
-// The command line: a sheet name with a line break is not saved into a session.
-TEST(LineBreaks, SaveSessionRefusesALineBreak) {
+// The command line: a name with a line break is neither run nor saved into a session.
+TEST(LineBreaks, ArgumentsWithALineBreakAreRefused) {
     TempDir dir;
     MakeSqliteFile(dir.File("d.db"), "create table t (a int); insert into t values (1);");
-    TRun r = RunSheetmere(dir, {"dbtype=SQLite", "database=d.db", "table=t", "out=t.xlsx",
-                                "sheet=v\nSaveType=Append", "save_session=x.uld"});
-    EXPECT_NE(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("holds a line break"), std::string::npos) << r.out;
-    std::string saved = FileExists(dir.File("x.uld")) ? ReadFile(dir.File("x.uld")) : "";
-    EXPECT_EQ(saved.find("SaveType=Append"), std::string::npos) << saved;
+    const std::vector<std::string> cases[] = {
+        {"table=t", "sheet=v\nSaveType=Append"},
+        {"table=new\nline", "sheet=s"},
+    };
+    for (const auto& extra : cases) {
+        std::vector<std::string> args = {"dbtype=SQLite", "database=d.db", "out=t.xlsx", "save_session=x.uld"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        TRun r = RunSheetmere(dir, args);
+        EXPECT_NE(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("holds a line break, which a session file cannot hold"), std::string::npos) << r.out;
+        EXPECT_FALSE(FileExists(dir.File("x.uld")));
+        EXPECT_FALSE(FileExists(dir.File("t.xlsx")));
+    }
 }
