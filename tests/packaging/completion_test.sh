@@ -46,7 +46,7 @@ check "session=" sheetmere Sess
 check "logfile=" sheetmere logf
 check "workspace=" sheetmere work
 check "--session=" sheetmere --sess
-check "--help" sheetmere --he
+check "--headerstyle= --help" sheetmere --he
 check "--version" sheetmere --v
 check "-V -h -q" sheetmere -
 # A name already given is not offered again.
@@ -60,7 +60,7 @@ check "0 1" sheetmere replace = ""
 check "normal sysdba sysoper" sheetmere oracle_mode = ""
 check "False True" sheetmere unicode = ""
 # The logon names of each database type.
-check "database= dest_sql=" sheetmere dbtype = SQLite d
+check "database= datecells= dest_sql=" sheetmere dbtype = SQLite d
 check "save_session= schema= session= sheet= source_sql= sql= sqlite_database=" sheetmere dbtype = SQLite s
 check "" sheetmere dbtype = sqlite user
 check "postgres_database= postgres_password= postgres_port= postgres_server= postgres_username=" \
