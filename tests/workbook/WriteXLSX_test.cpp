@@ -519,7 +519,7 @@ TEST_F(XlsxWriterTest, FileSystemErrorsAreRaised) {
         bool Skip;
     } cases[] = {
         {Dir.File("missing/folder/out.xlsx"), "No such file or directory", false},
-        {Dir.Path(), "Is a directory", false},
+        {Dir.Path(), "is a folder, not a file", false},
         {readOnly, "Permission denied", geteuid() == 0},  // root writes anyway
         {"/dev/full", "No space left on device", !std::filesystem::exists("/dev/full")},
     };
